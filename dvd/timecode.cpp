@@ -1,0 +1,1 @@
+#include "dvd/timecode.h"

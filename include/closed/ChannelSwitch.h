@@ -1,0 +1,11 @@
+// Tresk.dll: the process-wide audio channel switch. Exports by ordinal only:
+//   1 setChannelMode(int32_t mode)  0 left, 1 right, 2 stereo, 3 mixed
+#pragma once
+
+#include "closed_abi.h"
+
+enum : int32_t { CHANNEL_LEFT = 0, CHANNEL_RIGHT = 1, CHANNEL_STEREO = 2, CHANNEL_MIXED = 3 };
+
+extern "C" {
+void CLOSED_EXPORT_CALL setChannelMode(int32_t mode);
+}

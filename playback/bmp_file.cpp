@@ -1,0 +1,1 @@
+#include "playback/bmp_file.h"

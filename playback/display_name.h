@@ -1,0 +1,11 @@
+// The name shown to the host for an entry.
+#pragma once
+
+#include <stddef.h>
+
+// The text after the last '/' of entry, cut at that part's last '&'; the whole entry when it has
+// no '/'. Writes at most outSize - 1 characters and a terminator.
+void makeDisplayName(const char* entry, char* out, size_t outSize);
+
+// Copies at most outSize - 1 characters of text and a terminator (zero-filling the rest).
+void copyBounded(char* out, size_t outSize, const char* text);

@@ -1,0 +1,1 @@
+#include "playlist/Playlist.h"

@@ -1,0 +1,1 @@
+#include "video/segment_labels.h"
