@@ -15,4 +15,24 @@ set(QARNVOD_PURE_SOURCES
 # Everything else of qarnvod.dll: the files that call Windows and the closed libraries.
 set(QARNVOD_WINDOWS_SOURCES
     ${CMAKE_SOURCE_DIR}/plugin/commands.cpp
+    ${CMAKE_SOURCE_DIR}/plugin/PlayerState.cpp
+    ${CMAKE_SOURCE_DIR}/plugin/notify.cpp
+    ${CMAKE_SOURCE_DIR}/plugin/guard_seh.cpp
+    ${CMAKE_SOURCE_DIR}/plugin/plain_call.cpp
+    ${CMAKE_SOURCE_DIR}/plugin/closed_libraries.cpp
+    ${CMAKE_SOURCE_DIR}/plugin/startup.cpp
+    ${CMAKE_SOURCE_DIR}/plugin/dllmain.cpp
+    ${CMAKE_SOURCE_DIR}/playback/open.cpp
+    ${CMAKE_SOURCE_DIR}/playback/transport.cpp
+    ${CMAKE_SOURCE_DIR}/playback/monitor.cpp
+    ${CMAKE_SOURCE_DIR}/playback/settings.cpp
+    ${CMAKE_SOURCE_DIR}/playback/snapshot.cpp
+    ${CMAKE_SOURCE_DIR}/video/video_window.cpp
+    ${CMAKE_SOURCE_DIR}/video/layout_window.cpp
+    ${CMAKE_SOURCE_DIR}/video/host_subclass.cpp
+    ${CMAKE_SOURCE_DIR}/video/fullscreen.cpp
+    ${CMAKE_SOURCE_DIR}/video/input.cpp
+    ${CMAKE_SOURCE_DIR}/video/context_menu.cpp
+    ${CMAKE_SOURCE_DIR}/playlist/navigation.cpp
+    ${CMAKE_SOURCE_DIR}/dvd/dvd_mode.cpp
 )

@@ -1,0 +1,276 @@
+#include "playback/open.h"
+
+#include "closed/PlaybackEngine.h"
+#include "playback/display_name.h"
+#include "playback/monitor.h"
+#include "playback/settings.h"
+#include "playback/transport.h"
+#include "playlist/navigation.h"
+#include "plugin/guard.h"
+#include "plugin/notify.h"
+#include "plugin/PlayerState.h"
+#include "qarnvod.h"
+#include "video/video_window.h"
+
+#include <stdio.h>
+#include <string.h>
+
+namespace {
+
+constexpr UINT_PTR kErrorBoxTimerId = 1181;
+constexpr UINT kErrorBoxPeriodMs = 1000;
+constexpr UINT_PTR kMonitorTimerId = 1;
+constexpr UINT kMonitorPeriodMs = 500;
+constexpr int kTextLeft = 20;
+constexpr int kTextAboveBottom = 20;
+constexpr COLORREF kTextColour = 0x000000FF;
+
+const char kBufferingFormat[] = "正在缓冲:%d%%";
+const char kOpenFailedText[] = "文件打开失败,请与管理员联系!";
+const char kOpenFailedCaption[] = "Error";
+const char kDialogClass[] = "#32770";
+
+void invalidateHost() { InvalidateRect(player.hostWindow, nullptr, TRUE); }
+
+// ---- The error box --------------------------------------------------------------------------
+
+// Error boxes of this thread that were already open before ours: the closer leaves them alone,
+// as it leaves alone every window of other threads and programs.
+constexpr int kMaxKnownBoxes = 16;
+HWND knownErrorBoxes[kMaxKnownBoxes];
+int knownErrorBoxCount = 0;
+
+bool isErrorBox(HWND window) {
+    char className[16] = {};
+    char title[16] = {};
+    GetClassNameA(window, className, sizeof className);
+    GetWindowTextA(window, title, sizeof title);
+    return strcmp(className, kDialogClass) == 0 && strcmp(title, kOpenFailedCaption) == 0;
+}
+
+bool wasKnownBefore(HWND window) {
+    for (int i = 0; i < knownErrorBoxCount; ++i) {
+        if (knownErrorBoxes[i] == window) {
+            return true;
+        }
+    }
+    return false;
+}
+
+BOOL CALLBACK rememberErrorBox(HWND window, LPARAM) {
+    if (knownErrorBoxCount < kMaxKnownBoxes && isErrorBox(window)) {
+        knownErrorBoxes[knownErrorBoxCount++] = window;
+    }
+    return TRUE;
+}
+
+BOOL CALLBACK findOurErrorBox(HWND window, LPARAM found) {
+    if (isErrorBox(window) && !wasKnownBefore(window)) {
+        *reinterpret_cast<HWND*>(found) = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void showOpenErrorBox() {
+    knownErrorBoxCount = 0;
+    EnumThreadWindows(GetCurrentThreadId(), rememberErrorBox, 0);
+    SetTimer(player.videoWindow, kErrorBoxTimerId, kErrorBoxPeriodMs, errorBoxCloserProc);
+    MessageBoxA(nullptr, kOpenFailedText, kOpenFailedCaption, MB_ICONERROR);
+}
+
+// ---- The failure chain ----------------------------------------------------------------------
+// A refused entry moves on to the next one, which may be refused too. The chain runs as a loop
+// in the open that started it, so a long run of failures costs no more stack than one; with
+// looping on, it ends once every entry has failed once in a row.
+
+bool failureChainRunning = false;
+bool failureAdvancePending = false;
+
+void advanceAfterFailedOpen() {
+    if (failureChainRunning) {
+        failureAdvancePending = true; // the open that started the chain moves on
+        return;
+    }
+    failureChainRunning = true;
+    int32_t failuresInARow = 0;
+    failureAdvancePending = true;
+    while (failureAdvancePending) {
+        failureAdvancePending = false;
+        ++failuresInARow;
+        if (player.loopPlaylist && failuresInARow > player.lastIndex) {
+            stopMedia();
+            break;
+        }
+        if (!nextEntry()) {
+            break;
+        }
+    }
+    failureChainRunning = false;
+}
+
+// ---- Play information -----------------------------------------------------------------------
+
+// Shows the host's play information from the clipboard, or counts the buffering text up.
+// True when play information was there.
+bool showPlayInformation() {
+    UINT format = RegisterClipboardFormatA(VOD_CLIPBOARD_FORMAT);
+    bool found = false;
+    if (OpenClipboard(nullptr)) {
+        HANDLE data = GetClipboardData(format);
+        if (data) {
+            found = true;
+            // Any program can put this text there: never read past the block, terminator or not.
+            const char* text = static_cast<const char*>(GlobalLock(data));
+            if (text) {
+                showInfoText(text, strnlen(text, GlobalSize(data)));
+                GlobalUnlock(data);
+            }
+        }
+        CloseClipboard();
+    }
+    if (found) {
+        if (OpenClipboard(nullptr)) {
+            EmptyClipboard();
+            CloseClipboard();
+        }
+        Sleep(500);
+    } else {
+        for (int percent = 20; percent <= 100; percent += 20) {
+            Sleep(100);
+            showBufferingText(percent);
+        }
+    }
+    return found;
+}
+
+// ---- The open itself --------------------------------------------------------------------------
+
+struct OpenProgress {
+    bool countUpShown = false; // play information was looked for and not found
+    int result = 0;
+};
+
+void openInEngine(const char* path, const char* displayName, int autoPlay,
+                  OpenProgress& progress) {
+    if (player.engine->open(player.videoWindow, path, 0, 0) == 0) {
+        showOpenErrorBox();
+        advanceAfterFailedOpen();
+        showBufferingText(100);
+        invalidateHost();
+        progress.result = 1;
+        return;
+    }
+    progress.countUpShown = !showPlayInformation();
+    player.mediaOpen = 1;
+    uint32_t generation = ++player.openGeneration;
+
+    player.engine->control(ENGINE_PICTURE_SIZE, reinterpret_cast<intptr_t>(&player.videoWidth),
+                           reinterpret_cast<intptr_t>(&player.videoHeight));
+    player.hasVideo = player.videoWidth > 0 && player.videoHeight > 0;
+    player.durationMs = player.engine->control(ENGINE_LENGTH_MS, 0, 0);
+    if (player.durationMs == 0) {
+        player.durationMs = 1;
+    }
+    player.durationSec = static_cast<uint32_t>(player.durationMs / 1000);
+    if (player.durationSec == 0) {
+        player.durationSec = 1;
+    }
+    if (player.rangeStart == 0 && player.rangeEnd == 0) {
+        player.rangeStart = 0;
+        player.rangeEnd = player.durationSec;
+    }
+    if (player.hasVideo) {
+        ShowWindow(player.videoWindow, SW_SHOWNORMAL);
+    }
+    installHostSubclass();
+    setPictureLevel52(128);
+    player.monitorTimerId =
+        SetTimer(player.videoWindow, kMonitorTimerId, kMonitorPeriodMs, monitorTimerProc);
+    setMute(0);
+    notifyHost(NOTIFY_OPENED, reinterpret_cast<LPARAM>(displayName), true);
+
+    // The host may have stopped, replaced or torn down the player while it handled the
+    // notification: start only what this call opened.
+    bool stillOpen = player.engine && player.mediaOpen && player.openGeneration == generation;
+    if (autoPlay && stillOpen) {
+        player.engine->play();
+        player.playing = 1;
+    }
+    if (progress.countUpShown) {
+        showBufferingText(100);
+    }
+    invalidateHost();
+    progress.result = 0;
+}
+
+} // namespace
+
+int openMedia(const char* entryText, int autoPlay) {
+    showBufferingText(0);
+    if (!entryText) {
+        return 1;
+    }
+    char fullText[1024] = {};
+    char displayName[260] = {};
+    char path[1024] = {};
+    copyBounded(fullText, sizeof fullText, entryText);
+    makeDisplayName(fullText, displayName, sizeof displayName);
+    copyBounded(path, sizeof path, fullText);
+    if (path[0] == '\0') {
+        showBufferingText(100);
+        invalidateHost();
+        return 1;
+    }
+    if (player.mediaOpen) {
+        if (stopMedia() == 1) {
+            showBufferingText(100);
+            invalidateHost();
+            return 1;
+        }
+        invalidateHost();
+        return 0;
+    }
+    if (!player.engine) {
+        invalidateHost(); // as after an exception: there is no engine to ask
+        return 0;
+    }
+    OpenProgress progress;
+    bool chainWasRunning = failureChainRunning;
+    if (!runGuarded([&] { openInEngine(path, displayName, autoPlay, progress); })) {
+        failureChainRunning = chainWasRunning; // an exception may have cut the chain short
+        if (progress.countUpShown) {
+            showBufferingText(100);
+        }
+        invalidateHost();
+        return 0;
+    }
+    return progress.result;
+}
+
+void showBufferingText(int percent) {
+    char line[32];
+    snprintf(line, sizeof line, kBufferingFormat, percent);
+    showInfoText(line, strlen(line));
+}
+
+void showInfoText(const char* text, size_t length) {
+    RECT client = {};
+    GetClientRect(player.hostWindow, &client);
+    invalidateHost();
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(player.hostWindow, &paint);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, kTextColour);
+    TextOutA(dc, kTextLeft, client.bottom - kTextAboveBottom, text, static_cast<int>(length));
+    EndPaint(player.hostWindow, &paint);
+}
+
+void CALLBACK errorBoxCloserProc(HWND window, UINT, UINT_PTR timerId, DWORD) {
+    HWND box = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), findOurErrorBox, reinterpret_cast<LPARAM>(&box));
+    if (box) {
+        SendMessageA(box, WM_COMMAND, IDCANCEL, 0);
+    }
+    KillTimer(window, timerId);
+}

@@ -1,0 +1,76 @@
+// Everything the plug-in knows between two calls: one process-wide record.
+#pragma once
+
+#include "playlist/Playlist.h"
+
+#include <windows.h>
+
+#include <stdint.h>
+
+class PlaybackEngine;
+class MixerControl;
+class DvdNavigator;
+
+constexpr size_t kCurrentEntrySize = 512;
+
+struct PlayerState {
+    HWND hostWindow = nullptr;
+    HWND videoWindow = nullptr;
+    HWND fullScreenWindow = nullptr;
+    HINSTANCE moduleInstance = nullptr;
+    UINT notifyMessage = 0;
+    intptr_t barReserve = 0;
+
+    PlaybackEngine* engine = nullptr;
+    MixerControl* mixer = nullptr;
+    int32_t mixerReady = 0;
+    DvdNavigator* dvd = nullptr;
+
+    int32_t mediaOpen = 0;
+    int32_t hasVideo = 0;
+    int32_t playing = 0;
+    int32_t fullScreen = 0;
+    int32_t dvdOpen = 0;
+    int32_t muted = 0;
+    int32_t timeDisplay = 1;
+    int32_t autoNext = 1;
+    int32_t loopPlaylist = 0;
+    int32_t selectionLock = 0;
+    int32_t rangeMode = 0;
+    uint32_t rangeStart = 0;
+    uint32_t rangeEnd = 0;
+    int32_t allowContextMenu = 0;
+    int32_t allowClickToggle = 0;
+    int32_t allowDoubleClickFullScreen = 0;
+    int32_t videoWidth = 0;
+    int32_t videoHeight = 0;
+    int32_t durationMs = 0;
+    uint32_t durationSec = 0;
+    int32_t pictureLevel52 = 0;
+    int32_t pictureLevel53 = 0;
+    int32_t pictureLevel54 = 0;
+    UINT_PTR monitorTimerId = 0;
+    uint32_t lastActivityTime = 0;
+    int32_t cursorShowCount = 0;
+    int32_t currentIndex = 0;
+    int32_t lastIndex = 0;
+    char currentEntry[kCurrentEntrySize] = {};
+    WNDPROC savedHostWindowProc = nullptr;
+    HMENU contextMenu = nullptr;
+    HMENU segmentMenu = nullptr;
+    HMENU titleMenu = nullptr;
+    HMENU chapterMenu = nullptr;
+    HMENU subtitleMenu = nullptr;
+    HMENU audioMenu = nullptr;
+    Playlist playlist;
+
+    // Counts successful opens (files and DVD mode). An operation that hands control to the host
+    // (a sent notification) compares it afterwards to learn whether the host closed or replaced
+    // what it was working on.
+    uint32_t openGeneration = 0;
+};
+
+extern PlayerState player;
+
+// Clears what belongs to the media that was open; called by stop and by leaving DVD mode.
+void resetPlaybackState();

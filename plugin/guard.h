@@ -1,0 +1,19 @@
+// The guard around calls into the closed libraries.
+//
+// The libraries are built with Microsoft's compiler: their C++ throw reaches us as an OS-level
+// structured exception (code 0xE06D7363), and a library may also fault outright. A C++
+// catch (...) sees neither, so the guard catches structured exceptions as well as C++ exceptions
+// of the plug-in's own code. Structured exception handling is compiler-specific; it lives behind
+// runGuardedCall (guard_seh.cpp).
+#pragma once
+
+#include <type_traits>
+
+// Runs body(context). True when it returned normally, false when an exception stopped it; the
+// host's process goes on in both cases.
+bool runGuardedCall(void (*body)(void*), void* context);
+
+template <class Body> bool runGuarded(Body&& body) {
+    using Stored = std::remove_reference_t<Body>;
+    return runGuardedCall([](void* context) { (*static_cast<Stored*>(context))(); }, &body);
+}

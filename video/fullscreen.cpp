@@ -1,0 +1,96 @@
+#include "video/fullscreen.h"
+
+#include "plugin/notify.h"
+#include "plugin/PlayerState.h"
+#include "qarnvod.h"
+#include "video/video_window.h"
+
+#include <mmsystem.h>
+
+namespace {
+
+const char kFullScreenClass[] = "TempWndProc";
+
+void registerFullScreenClass() {
+    HICON icon = LoadIconA(player.moduleInstance, MAKEINTRESOURCEA(VOD_RESOURCE_ICON));
+    WNDCLASSEXA windowClass = {};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.style = CS_DBLCLKS;
+    windowClass.lpfnWndProc = fullScreenWindowProc;
+    windowClass.hInstance = player.moduleInstance;
+    windowClass.hIcon = icon;
+    windowClass.hIconSm = icon;
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOWTEXT + 1);
+    windowClass.lpszClassName = kFullScreenClass;
+    RegisterClassExA(&windowClass);
+}
+
+void enterFullScreen() {
+    player.fullScreen = 1;
+    player.fullScreenWindow = createFullScreenWindow();
+    SetWindowPos(player.fullScreenWindow, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    SetParent(player.videoWindow, player.fullScreenWindow);
+    layoutVideo(0);
+    SetForegroundWindow(player.videoWindow);
+    UpdateWindow(player.videoWindow);
+    // The cursor stays for the idle time from here.
+    player.lastActivityTime = timeGetTime();
+}
+
+void leaveFullScreen() {
+    player.fullScreen = 0;
+    SetParent(player.videoWindow, player.hostWindow);
+    SetWindowPos(player.videoWindow, nullptr, 0, 0, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW | SWP_DEFERERASE);
+    DestroyWindow(player.fullScreenWindow);
+    player.fullScreenWindow = nullptr;
+    layoutVideo(player.barReserve);
+    SetForegroundWindow(player.videoWindow);
+    UpdateWindow(player.videoWindow);
+}
+
+} // namespace
+
+int setFullScreen(intptr_t on) {
+    if (!player.hasVideo || !IsWindow(player.videoWindow)) {
+        return 1;
+    }
+    if (on) {
+        enterFullScreen();
+    } else if (IsWindow(player.hostWindow)) {
+        leaveFullScreen();
+    }
+    notifyHost(NOTIFY_FULLSCREEN, static_cast<LPARAM>(on), false);
+    if (player.contextMenu) {
+        CheckMenuItem(player.contextMenu, VOD_MENU_FULLSCREEN,
+                      MF_BYCOMMAND | (player.fullScreen ? MF_CHECKED : MF_UNCHECKED));
+    }
+    return 0;
+}
+
+HWND createFullScreenWindow() {
+    registerFullScreenClass();
+    int width = GetSystemMetrics(SM_CXSCREEN);
+    int height = GetSystemMetrics(SM_CYSCREEN);
+    HWND window = CreateWindowExA(0, kFullScreenClass, player.currentEntry,
+                                  WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0,
+                                  width, height, nullptr, nullptr, player.moduleInstance, nullptr);
+    ShowWindow(window, SW_SHOW);
+    return window;
+}
+
+LRESULT CALLBACK fullScreenWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_PAINT: {
+        PAINTSTRUCT paint;
+        BeginPaint(window, &paint);
+        EndPaint(window, &paint);
+        return 1;
+    }
+    case WM_KEYDOWN:
+        // Keys are the video window's business.
+        PostMessageA(player.videoWindow, message, wParam, lParam);
+        return 1;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}

@@ -1,0 +1,32 @@
+#include "plugin/PlayerState.h"
+#include "video/video_window.h"
+
+LRESULT CALLBACK hostSubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_MOVE || message == WM_COMMAND || message == WM_MOVING) {
+        SendMessageA(player.videoWindow, message, wParam, lParam);
+    }
+    if (player.savedHostWindowProc) {
+        return CallWindowProcA(player.savedHostWindowProc, window, message, wParam, lParam);
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+void installHostSubclass() {
+    // Never chain to ourselves; a new host window after a new start-up is still subclassed
+    // even if a stale procedure was left saved.
+    WNDPROC current =
+        reinterpret_cast<WNDPROC>(GetWindowLongPtrA(player.hostWindow, GWLP_WNDPROC));
+    if (current == hostSubclassProc) {
+        return;
+    }
+    player.savedHostWindowProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
+        player.hostWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(hostSubclassProc)));
+}
+
+void removeHostSubclass() {
+    if (IsWindow(player.hostWindow) && player.savedHostWindowProc) {
+        SetWindowLongPtrA(player.hostWindow, GWLP_WNDPROC,
+                          reinterpret_cast<LONG_PTR>(player.savedHostWindowProc));
+        player.savedHostWindowProc = nullptr;
+    }
+}
