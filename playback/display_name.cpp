@@ -1,1 +1,34 @@
 #include "playback/display_name.h"
+
+#include <string.h>
+
+void copyBounded(char* out, size_t outSize, const char* text) {
+    if (outSize == 0) {
+        return;
+    }
+    size_t length = 0;
+    if (text != nullptr) {
+        while (length + 1 < outSize && text[length] != '\0') {
+            out[length] = text[length];
+            ++length;
+        }
+    }
+    memset(out + length, 0, outSize - length);
+}
+
+void makeDisplayName(const char* entry, char* out, size_t outSize) {
+    const char* slash = entry != nullptr ? strrchr(entry, '/') : nullptr;
+    if (slash == nullptr) {
+        copyBounded(out, outSize, entry);
+        return;
+    }
+    // The '&' is looked for in the bounded copy: one beyond the cut does not count.
+    copyBounded(out, outSize, slash + 1);
+    if (outSize == 0) {
+        return;
+    }
+    char* ampersand = strrchr(out, '&');
+    if (ampersand != nullptr) {
+        *ampersand = '\0';
+    }
+}
