@@ -1,0 +1,85 @@
+#include "host/options.h"
+
+#include <cstddef>
+
+namespace {
+
+bool isOption(const std::string& word) {
+    return word.size() > 2 && word.compare(0, 2, "--") == 0;
+}
+
+std::string withoutLineEnd(std::string line) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) {
+        line.pop_back();
+    }
+    return line;
+}
+
+bool isBlank(const std::string& line) {
+    return line.find_first_not_of(" \t") == std::string::npos;
+}
+
+} // namespace
+
+HostOptions parseHostOptions(const std::vector<std::string>& args,
+                             const std::function<bool(const std::string&)>& isFolder) {
+    HostOptions options;
+    for (std::size_t i = 0; i < args.size() && options.error.empty(); ++i) {
+        const std::string& word = args[i];
+        const bool hasNext = i + 1 < args.size();
+        if (word == "--playlist" || word == "--script") {
+            if (!hasNext) {
+                options.error = word + " needs a file name";
+                break;
+            }
+            (word == "--playlist" ? options.playlistFile : options.scriptFile) = args[++i];
+        } else if (word == "--dvd") {
+            options.openDvd = true;
+            if (hasNext && !isOption(args[i + 1]) && isFolder(args[i + 1])) {
+                options.dvdFolder = args[++i];
+            }
+        } else if (word == "--loop") {
+            options.loop = true;
+        } else if (isOption(word)) {
+            options.error = "unknown option " + word;
+        } else {
+            options.entries.push_back(word);
+        }
+    }
+    return options;
+}
+
+std::vector<std::string> playlistFileEntries(const std::string& fileText) {
+    std::vector<std::string> entries;
+    std::size_t start = 0;
+    while (start < fileText.size()) {
+        std::size_t end = fileText.find('\n', start);
+        if (end == std::string::npos) {
+            end = fileText.size();
+        }
+        const std::string line = withoutLineEnd(fileText.substr(start, end - start));
+        if (!isBlank(line) && line[0] != '#') {
+            entries.push_back(line);
+        }
+        start = end + 1;
+    }
+    return entries;
+}
+
+std::vector<char> makeListText(const std::vector<std::string>& entries) {
+    std::vector<char> text;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (i > 0) {
+            text.push_back('\r');
+            text.push_back('\n');
+        }
+        text.insert(text.end(), entries[i].begin(), entries[i].end());
+    }
+    text.push_back('\0');
+    return text;
+}
+
+const char* hostUsage() {
+    return "usage: qarnvod-host [--playlist file] [--loop] [--dvd [folder]] [--script file] "
+           "[entry ...]";
+}

@@ -1,0 +1,197 @@
+// The sample host's command line, playlist files, scripts, time text and control-bar layout.
+#include "host/control_bar.h"
+#include "host/options.h"
+#include "host/script.h"
+#include "host/time_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct ScriptLineCase {
+    const char* line;
+    bool accepted;
+    ScriptVerb verb;
+    unsigned long number;
+    const char* text;
+};
+
+const ScriptLineCase kScriptLines[] = {
+    {"wait 500", true, ScriptVerb::Wait, 500, ""},
+    {"  seek   4294967295  ", true, ScriptVerb::Seek, 4294967295UL, ""},
+    {"select 3", true, ScriptVerb::Select, 3, ""},
+    {"volume 65535", true, ScriptVerb::Volume, 65535, ""},
+    {"fullscreen 1", true, ScriptVerb::FullScreen, 1, ""},
+    {"snapshot C:\\shots\\frame one.bmp", true, ScriptVerb::Snapshot, 0,
+     "C:\\shots\\frame one.bmp"},
+    {"dvd", true, ScriptVerb::Dvd, 0, ""},
+    {"dvd Z:\\media\\sample-disc", true, ScriptVerb::Dvd, 0, "Z:\\media\\sample-disc"},
+    {"dvdmenu title", true, ScriptVerb::DvdMenu, 0, "title"},
+    {"key escape", true, ScriptVerb::Key, 0, "escape"},
+    {"dblclick", true, ScriptVerb::DoubleClick, 0, ""},
+    {"wait -1", false, ScriptVerb::Wait, 0, ""},
+    {"wait", false, ScriptVerb::Wait, 0, ""},
+    {"wait 1.5", false, ScriptVerb::Wait, 0, ""},
+    {"seek 4294967296", false, ScriptVerb::Seek, 0, ""},
+    {"volume 65536", false, ScriptVerb::Volume, 0, ""},
+    {"mute 2", false, ScriptVerb::Mute, 0, ""},
+    {"key enter", false, ScriptVerb::Key, 0, ""},
+    {"key escape space", false, ScriptVerb::Key, 0, ""},
+    {"dvdmenu", false, ScriptVerb::DvdMenu, 0, ""},
+    {"snapshot", false, ScriptVerb::Snapshot, 0, ""},
+    {"play now", false, ScriptVerb::Play, 0, ""},
+    {"Play", false, ScriptVerb::Play, 0, ""},
+    {"rewind", false, ScriptVerb::Play, 0, ""},
+};
+
+TEST(ScriptTest, ReadsEachKindOfLine) {
+    for (const ScriptLineCase& c : kScriptLines) {
+        const Script script = parseScript(c.line);
+        if (!c.accepted) {
+            EXPECT_TRUE(script.steps.empty()) << c.line;
+            EXPECT_EQ(script.errors.size(), 1u) << c.line;
+            continue;
+        }
+        ASSERT_EQ(script.steps.size(), 1u) << c.line;
+        EXPECT_TRUE(script.errors.empty()) << c.line;
+        const ScriptStep& step = script.steps[0];
+        EXPECT_EQ(step.verb, c.verb) << c.line;
+        EXPECT_EQ(step.number, c.number) << c.line;
+        EXPECT_EQ(step.text, c.text) << c.line;
+    }
+}
+
+TEST(ScriptTest, SkipsCommentsAndBlankLinesAndNamesTheFaultyLines) {
+    const Script script = parseScript("# demo\r\n\r\nplay\r\n  # indented comment\r\n"
+                                      "wait x\r\nstop\nfly\n   \nquit");
+    ASSERT_EQ(script.steps.size(), 3u);
+    EXPECT_EQ(script.steps[0].verb, ScriptVerb::Play);
+    EXPECT_EQ(script.steps[0].lineNumber, 3);
+    EXPECT_EQ(script.steps[0].line, "play"); // no CR left from the CR LF
+    EXPECT_EQ(script.steps[1].verb, ScriptVerb::Stop);
+    EXPECT_EQ(script.steps[2].verb, ScriptVerb::Quit);
+    EXPECT_EQ(script.steps[2].lineNumber, 9);
+    ASSERT_EQ(script.errors.size(), 2u);
+    EXPECT_EQ(script.errors[0].rfind("line 5: ", 0), 0u) << script.errors[0];
+    EXPECT_EQ(script.errors[1].rfind("line 7: ", 0), 0u) << script.errors[1];
+}
+
+struct OptionsCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<std::string> entries;
+    std::string playlistFile;
+    bool openDvd;
+    std::string dvdFolder;
+    std::string scriptFile;
+    bool loop;
+    bool failed;
+};
+
+const OptionsCase kOptions[] = {
+    {"entries only",
+     {"a.avi", "vod/get?id=1&path=b.avi"},
+     {"a.avi", "vod/get?id=1&path=b.avi"},
+     "",
+     false,
+     "",
+     "",
+     false,
+     false},
+    {"everything",
+     {"--playlist", "list.txt", "--loop", "--script", "demo.txt", "--dvd", "disc", "c.avi"},
+     {"c.avi"},
+     "list.txt",
+     true,
+     "disc",
+     "demo.txt",
+     true,
+     false},
+    {"dvd without a folder before an entry",
+     {"--dvd", "a.avi"},
+     {"a.avi"},
+     "",
+     true,
+     "",
+     "",
+     false,
+     false},
+    {"dvd at the end", {"a.avi", "--dvd"}, {"a.avi"}, "", true, "", "", false, false},
+    {"dvd before another option", {"--dvd", "--loop"}, {}, "", true, "", "", true, false},
+    {"playlist without its file", {"--playlist"}, {}, "", false, "", "", false, true},
+    {"unknown option", {"--shuffle", "a.avi"}, {}, "", false, "", "", false, true},
+};
+
+TEST(OptionsTest, ReadsTheCommandLine) {
+    const auto isFolder = [](const std::string& word) { return word == "disc"; };
+    for (const OptionsCase& c : kOptions) {
+        const HostOptions options = parseHostOptions(c.args, isFolder);
+        EXPECT_EQ(!options.error.empty(), c.failed) << c.name << ": " << options.error;
+        if (c.failed) {
+            continue;
+        }
+        EXPECT_EQ(options.entries, c.entries) << c.name;
+        EXPECT_EQ(options.playlistFile, c.playlistFile) << c.name;
+        EXPECT_EQ(options.openDvd, c.openDvd) << c.name;
+        EXPECT_EQ(options.dvdFolder, c.dvdFolder) << c.name;
+        EXPECT_EQ(options.scriptFile, c.scriptFile) << c.name;
+        EXPECT_EQ(options.loop, c.loop) << c.name;
+    }
+}
+
+TEST(PlaylistFileTest, OneEntryALineWithoutBlanksOrComments) {
+    const std::string file =
+        "# sample\r\nZ:\\media\\a b.avi\r\n\r\n  \nvod/get?id=7&path=c.avi&u=3\n"
+        "last.wav";
+    const std::vector<std::string> expected = {"Z:\\media\\a b.avi", "vod/get?id=7&path=c.avi&u=3",
+                                               "last.wav"};
+    EXPECT_EQ(playlistFileEntries(file), expected);
+}
+
+TEST(ListTextTest, EntriesSeparatedByCrLfAndTerminated) {
+    const std::vector<char> text = makeListText({"a.avi", "b.avi", "c.avi"});
+    EXPECT_EQ(std::string(text.begin(), text.end()), std::string("a.avi\r\nb.avi\r\nc.avi\0", 20));
+    EXPECT_EQ(makeListText({}), std::vector<char>{'\0'});
+}
+
+TEST(TimeTextTest, MinutesAndSeconds) {
+    EXPECT_EQ(formatPlaybackTime(0, 0), "00:00 / 00:00");
+    EXPECT_EQ(formatPlaybackTime(65, 600), "01:05 / 10:00");
+    EXPECT_EQ(formatPlaybackTime(3725, 6330), "62:05 / 105:30");
+}
+
+bool overlaps(const BarRect& a, const BarRect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
+           b.y < a.y + a.height;
+}
+
+bool inside(const BarRect& r, const BarRect& area) {
+    return r.x >= area.x && r.y >= area.y && r.x + r.width <= area.x + area.width &&
+           r.y + r.height <= area.y + area.height;
+}
+
+TEST(ControlBarTest, ControlsFitTheBarWithoutOverlapping) {
+    for (int width : {720, 960, 1920}) {
+        const ControlBarLayout layout = layoutControlBar(width, 640);
+        EXPECT_EQ(layout.bar.y, 640 - kControlBarHeight);
+        // The plug-in's open feedback starts at (20, bottom - 20): the status line is there.
+        EXPECT_EQ(layout.status.x, 20);
+        EXPECT_EQ(layout.status.y, 620);
+        std::vector<BarRect> controls = {layout.seekBar,     layout.timeText,  layout.status,
+                                         layout.volumeLabel, layout.volumeBar, layout.muteBox};
+        controls.insert(controls.end(), layout.buttons, layout.buttons + kButtonCount);
+        for (std::size_t i = 0; i < controls.size(); ++i) {
+            EXPECT_TRUE(inside(controls[i], layout.bar)) << "control " << i << " at " << width;
+            EXPECT_GT(controls[i].width, 0) << "control " << i << " at " << width;
+            for (std::size_t j = i + 1; j < controls.size(); ++j) {
+                EXPECT_FALSE(overlaps(controls[i], controls[j]))
+                    << "controls " << i << " and " << j << " at " << width;
+            }
+        }
+    }
+}
+
+} // namespace
