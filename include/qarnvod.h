@@ -70,7 +70,8 @@ int VOD_CDECL vodHandleCommand(void* hostWindow, int command, int param1, int pa
 #define VOD_SET_FULLSCREEN 8581
 /* param1 = picture level 52 (brightness in the stand-in engine), 0..255, 128 neutral. Returns 1. */
 #define VOD_SET_PICTURE_52 8582
-/* param1, param2 = the engine's two volume values, 0..65535 each. Returns 1. */
+/* param1, param2 = the engine's two volume values, 0..65535 each. Applies to the open file only
+ * (nothing is stored: set it again after NOTIFY_OPENED). Returns 1. */
 #define VOD_SET_VOLUME 8583
 /* param1 = output channel mode: 0 left, 1 right, 2 stereo, 3 mixed. Returns 1. */
 #define VOD_SET_CHANNEL 8584
@@ -86,7 +87,8 @@ int VOD_CDECL vodHandleCommand(void* hostWindow, int command, int param1, int pa
 #define VOD_RESTART 8588
 /* Returns picture level 52, 0..255. */
 #define VOD_GET_PICTURE_52 8589
-/* Returns 1 while playback was last started rather than paused. */
+/* Returns 1 while playback was last started rather than paused (in DVD mode: 0 until the first
+ * play request, although the disc starts playing when it opens). */
 #define VOD_IS_PLAYING 8590
 /* Returns 1 while a file is open (0 in DVD mode). */
 #define VOD_IS_OPEN 8591
@@ -103,7 +105,8 @@ int VOD_CDECL vodHandleCommand(void* hostWindow, int command, int param1, int pa
 #define VOD_GET_TIME_DISPLAY 8596
 /* param1 = non-zero plays only the segment between range start and range end. Returns 1. */
 #define VOD_SET_RANGE_MODE 8597
-/* param1 = non-zero mutes the speakers, 0 unmutes. Returns 1. */
+/* param1 = non-zero mutes the speakers, 0 unmutes. Every successful open unmutes (without a
+ * notification). Returns 1. */
 #define VOD_SET_MUTE 8598
 /* Returns the last mute state requested. */
 #define VOD_IS_MUTED 8599
@@ -178,9 +181,13 @@ int VOD_CDECL vodHandleCommand(void* hostWindow, int command, int param1, int pa
 
 /* Sent. lParam = address of the display name ("DVD" in DVD mode), valid during the message. */
 #define NOTIFY_OPENED 0
-/* Sent at the end of a file (before the next entry opens); posted when a DVD ends. lParam 0. */
+/* Sent at the end of a file (before the next entry opens); posted when a DVD ends. lParam 0.
+ * When nothing follows (auto-next off, or the end of a playlist that does not loop) the file stays
+ * open and this is sent again on every 500 ms tick until the host stops, seeks or moves on. */
 #define NOTIFY_ENDED 1
-/* Posted on every play request that reaches the engine or the DVD navigator. lParam 0. */
+/* Posted on every play request that reaches the engine or the DVD navigator (VOD_PLAY, a click,
+ * the menu, a restart), before it is asked. The start that VOD_PLAY_FILE / VOD_SET_PLAYLIST make
+ * for auto-play, and the start of a next/previous/selected entry, post none. lParam 0. */
 #define NOTIFY_PLAYING 2
 /* Posted after a pause. lParam 0. */
 #define NOTIFY_PAUSED 3
@@ -192,8 +199,13 @@ int VOD_CDECL vodHandleCommand(void* hostWindow, int command, int param1, int pa
 #define NOTIFY_DVD_TITLE 7
 
 /* ---- Context-menu commands -------------------------------------------------------------------
- * The items of the context menu (menu resource 101). A host may send them to the video window,
- * or to its own window while something is open, as WM_COMMAND. */
+ * The items of the context menu (menu resource 101). A host may send them as WM_COMMAND to the
+ * video window (the child of the host window of class VOD_VIDEO_WINDOW_CLASS; in full screen it
+ * sits in a top-level window of class VOD_FULLSCREEN_WINDOW_CLASS), or to its own window while
+ * something is open: the plug-in then forwards the host window's WM_COMMAND to it. Keep the
+ * host's own command identifiers out of 40001..40016, 40018..43121 and 70000..70100. */
+#define VOD_VIDEO_WINDOW_CLASS "VODWINDOW"
+#define VOD_FULLSCREEN_WINDOW_CLASS "TempWndProc"
 #define VOD_MENU_PLAY 40001
 #define VOD_MENU_FULLSCREEN 40002
 #define VOD_MENU_CHANNEL_LEFT 40003
