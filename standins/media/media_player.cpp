@@ -1,0 +1,637 @@
+#include "media_player.h"
+
+#include "avi_clip.h"
+#include "dib_layout.h"
+#include "media_text.h"
+#include "pcm_channels.h"
+#include "wave_output.h"
+
+#include <process.h>
+
+#include <cstring>
+
+namespace standin {
+namespace {
+
+constexpr DWORD kPlayingWaitMs = 5;
+constexpr DWORD kPausedWaitMs = 50;
+constexpr int64_t kIdleRedrawMs = 200;
+constexpr int64_t kSoundLeadMs = 200;
+constexpr DWORD kQuitTimeoutMs = 3000;
+
+int64_t nowMs() {
+    static const int64_t frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return int64_t(f.QuadPart);
+    }();
+    LARGE_INTEGER counter;
+    QueryPerformanceCounter(&counter);
+    return int64_t(counter.QuadPart) * 1000 / frequency;
+}
+
+// Copies a decoded frame and applies the picture levels: to the palette of palettised
+// pictures, to every pixel of 24- and 32-bit ones.
+void processFrame(const BITMAPINFOHEADER* source, const PictureLevels& levels,
+                  std::vector<uint8_t>& out) {
+    const uint32_t table = dibColourTableBytes(source->biSize, source->biBitCount,
+                                               source->biClrUsed, source->biCompression);
+    const bool plain = source->biCompression == BI_RGB || source->biCompression == kBiBitfields;
+    const uint32_t image =
+        plain ? dibImageBytes(source->biWidth, source->biHeight, source->biBitCount)
+              : source->biSizeImage;
+    out.resize(source->biSize + table + image);
+    std::memcpy(out.data(), source, out.size());
+    auto* header = reinterpret_cast<BITMAPINFOHEADER*>(out.data());
+    header->biSizeImage = image;
+    uint8_t* colours = out.data() + source->biSize;
+    if (source->biBitCount <= 8) {
+        applyLevelsToPalette(colours, int(table / 4), levels);
+    } else if (source->biCompression == BI_RGB &&
+               (source->biBitCount == 24 || source->biBitCount == 32)) {
+        const int rows = source->biHeight < 0 ? -source->biHeight : source->biHeight;
+        applyLevelsToPixels(colours + table, source->biWidth, rows,
+                            int(dibStride(source->biWidth, source->biBitCount)),
+                            source->biBitCount / 8, levels);
+    }
+}
+
+} // namespace
+
+struct MediaPlayer::View {
+    int64_t now = 0;
+    int64_t position = 0;
+    HWND window = nullptr;
+    bool playing = false;
+    int rate = 100;
+    bool ended = false; // reached the end during this tick
+    uint32_t positionGeneration = 0;
+    uint32_t viewGeneration = 0;
+    uint32_t levelsGeneration = 0;
+    PictureLevels levels;
+    int leftVolume = 100;
+    int rightVolume = 100;
+    bool timeOverlay = false;
+    std::string caption;
+    std::string notice;
+    bool screenShown = false;
+    TextScreen screen;
+};
+
+MediaPlayer::MediaPlayer(ChannelModeSource channelMode, PlayerEvents* events)
+    : channelMode_(channelMode), events_(events), wave_(new WaveOutput) {
+    // The worker holds a reference to this module, so that a library unloaded while an object
+    // is still alive cannot pull the code from under it.
+    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                       reinterpret_cast<LPCSTR>(&MediaPlayer::threadMain), &module_);
+    thread_ = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, threadMain, this, 0, nullptr));
+    if (thread_ == nullptr && module_ != nullptr) {
+        FreeLibrary(module_);
+    }
+}
+
+MediaPlayer::~MediaPlayer() {
+    if (thread_ != nullptr) {
+        {
+            Locked requests(requestLock_);
+            {
+                Locked l(lock_);
+                request_ = Request::Quit;
+            }
+            wake_.set();
+        }
+        // Bounded: a destroy made while the loader lock is held would wait for ever.
+        WaitForSingleObject(thread_, kQuitTimeoutMs);
+        CloseHandle(thread_);
+    }
+}
+
+unsigned __stdcall MediaPlayer::threadMain(void* self) {
+    auto* player = static_cast<MediaPlayer*>(self);
+    HMODULE module = player->module_;
+    player->run();
+    if (module != nullptr) {
+        FreeLibraryAndExitThread(module, 0);
+    }
+    return 0;
+}
+
+void MediaPlayer::run() {
+    AVIFileInit();
+    DWORD wait = INFINITE;
+    for (;;) {
+        wake_.wait(wait);
+        Request what;
+        {
+            Locked l(lock_);
+            what = request_;
+        }
+        if (what == Request::Quit) {
+            break;
+        }
+        if (what != Request::None) {
+            serveRequest();
+        }
+        try {
+            wait = tick();
+        } catch (...) {
+            // Out of memory for a frame or a sound buffer: try again a little later.
+            wait = kPausedWaitMs;
+        }
+    }
+    closeOnWorker();
+    AVIFileExit();
+}
+
+bool MediaPlayer::request(Request what) {
+    if (thread_ == nullptr) {
+        return false;
+    }
+    {
+        Locked l(lock_);
+        request_ = what;
+    }
+    wake_.set();
+    done_.wait(INFINITE);
+    Locked l(lock_);
+    return requestResult_;
+}
+
+void MediaPlayer::serveRequest() {
+    Request what;
+    std::vector<std::string> paths;
+    {
+        Locked l(lock_);
+        what = request_;
+        paths.swap(requestPaths_);
+    }
+    bool result = false;
+    try {
+        if (what == Request::Open) {
+            result = openOnWorker(paths);
+        } else {
+            {
+                Locked l(lock_);
+                result = open_;
+            }
+            closeOnWorker();
+        }
+    } catch (...) {
+        // The waiting caller hears of the failure; nothing stays half open.
+        clips_.clear();
+        closeOnWorker();
+        result = false;
+    }
+    {
+        Locked l(lock_);
+        request_ = Request::None;
+        requestResult_ = result;
+    }
+    done_.set();
+}
+
+bool MediaPlayer::open(HWND window, const std::vector<std::string>& paths) {
+    Locked requests(requestLock_);
+    {
+        Locked l(lock_);
+        requestPaths_ = paths;
+        window_ = window;
+    }
+    return request(Request::Open);
+}
+
+bool MediaPlayer::close() {
+    Locked requests(requestLock_);
+    return request(Request::Close);
+}
+
+bool MediaPlayer::openOnWorker(const std::vector<std::string>& paths) {
+    closeOnWorker();
+    std::vector<int64_t> lengths;
+    for (const std::string& path : paths) {
+        std::unique_ptr<AviClip> clip(new AviClip);
+        if (!clip->open(path.c_str())) {
+            clips_.clear();
+            return false;
+        }
+        lengths.push_back(clip->lengthMs());
+        clips_.push_back(std::move(clip));
+    }
+    if (clips_.empty()) {
+        return false;
+    }
+    workerTimeline_ = Timeline(lengths);
+    shownClip_ = -1;
+    shownFrame_ = -1;
+    reportedClip_ = -1;
+    // The first picture is ready (for a snapshot too) when open returns.
+    std::vector<uint8_t> first;
+    if (clips_.front()->hasVideo()) {
+        if (const BITMAPINFOHEADER* frame = clips_.front()->frame(0)) {
+            PictureLevels levels;
+            {
+                Locked l(lock_);
+                levels = levels_;
+                shownLevels_ = levelsGeneration_;
+            }
+            processFrame(frame, levels, first);
+            shownClip_ = 0;
+            shownFrame_ = 0;
+        }
+    }
+    fedUntil_ = 0;
+    noSoundDevice_ = false;
+    const AviClip& clip = *clips_.front();
+    Locked l(lock_);
+    open_ = true;
+    timeline_ = workerTimeline_;
+    pictureWidth_ = clip.hasVideo() ? clip.width() : 0;
+    pictureHeight_ = clip.hasVideo() ? clip.height() : 0;
+    framePeriodMs_ = clip.framePeriodMs();
+    const int rate = clock_.rate();
+    clock_ = PlayClock();
+    clock_.setRate(rate, 0);
+    ended_ = false;
+    captions_.clear();
+    screenShown_ = false;
+    front_.swap(first);
+    framesDrawn_ = 0;
+    soundFramesWritten_ = 0;
+    ++positionGeneration_;
+    touch();
+    return true;
+}
+
+void MediaPlayer::closeOnWorker() {
+    wave_->close();
+    clips_.clear();
+    workerTimeline_ = Timeline();
+    Locked l(lock_);
+    open_ = false;
+    timeline_ = Timeline();
+    pictureWidth_ = pictureHeight_ = 0;
+    clock_.stop(0);
+    clock_.seek(0, 0);
+    ended_ = false;
+    front_.clear();
+}
+
+bool MediaPlayer::isOpen() {
+    Locked l(lock_);
+    return open_;
+}
+
+bool MediaPlayer::play() {
+    Locked l(lock_);
+    if (!open_) {
+        return false;
+    }
+    const int64_t now = nowMs();
+    if (ended_ || clock_.position(now) >= timeline_.length()) {
+        clock_.seek(0, now);
+        ended_ = false;
+    }
+    if (!clock_.running()) {
+        clock_.start(now);
+        ++positionGeneration_;
+    }
+    screenShown_ = false;
+    touch();
+    wake_.set();
+    return true;
+}
+
+bool MediaPlayer::pause() {
+    Locked l(lock_);
+    if (!open_) {
+        return false;
+    }
+    if (clock_.running()) {
+        clock_.stop(nowMs());
+        ++positionGeneration_;
+        touch();
+    }
+    wake_.set();
+    return true;
+}
+
+bool MediaPlayer::isPlaying() {
+    Locked l(lock_);
+    return open_ && clock_.running();
+}
+
+void MediaPlayer::seek(int64_t ms) {
+    Locked l(lock_);
+    if (!open_) {
+        return;
+    }
+    if (ms < 0) {
+        ms = 0;
+    }
+    if (ms > timeline_.length()) {
+        ms = timeline_.length();
+    }
+    clock_.seek(ms, nowMs());
+    ended_ = false;
+    ++positionGeneration_;
+    touch();
+    wake_.set();
+}
+
+int64_t MediaPlayer::position() {
+    Locked l(lock_);
+    if (!open_) {
+        return 0;
+    }
+    const int64_t p = clock_.position(nowMs());
+    return p < 0 ? 0 : p > timeline_.length() ? timeline_.length() : p;
+}
+
+int64_t MediaPlayer::length() {
+    Locked l(lock_);
+    return timeline_.length();
+}
+
+Timeline MediaPlayer::timeline() {
+    Locked l(lock_);
+    return timeline_;
+}
+
+int MediaPlayer::framePeriodMs() {
+    Locked l(lock_);
+    return framePeriodMs_;
+}
+
+void MediaPlayer::pictureSize(int32_t& width, int32_t& height) {
+    Locked l(lock_);
+    width = pictureWidth_;
+    height = pictureHeight_;
+}
+
+bool MediaPlayer::hasVideo() {
+    Locked l(lock_);
+    return pictureWidth_ > 0 && pictureHeight_ > 0;
+}
+
+bool MediaPlayer::atEnd() {
+    Locked l(lock_);
+    return open_ && ended_;
+}
+
+void MediaPlayer::setRate(int percent) {
+    Locked l(lock_);
+    clock_.setRate(percent, nowMs());
+    ++positionGeneration_;
+    wake_.set();
+}
+
+void MediaPlayer::setVolume(int left, int right) {
+    Locked l(lock_);
+    leftVolume_ = left;
+    rightVolume_ = right;
+}
+
+void MediaPlayer::setLevels(const PictureLevels& levels) {
+    Locked l(lock_);
+    levels_ = levels;
+    ++levelsGeneration_;
+    touch();
+}
+
+PictureLevels MediaPlayer::levels() {
+    Locked l(lock_);
+    return levels_;
+}
+
+void MediaPlayer::setTimeOverlay(bool on) {
+    Locked l(lock_);
+    timeOverlay_ = on;
+    touch();
+}
+
+void MediaPlayer::setCaptions(const std::vector<std::string>& captions) {
+    Locked l(lock_);
+    captions_ = captions;
+    touch();
+}
+
+void MediaPlayer::setNotice(const std::string& text, int durationMs) {
+    Locked l(lock_);
+    notice_ = text;
+    noticeUntil_ = nowMs() + durationMs;
+    touch();
+}
+
+void MediaPlayer::showScreen(const TextScreen& screen) {
+    Locked l(lock_);
+    screen_ = screen;
+    screenShown_ = true;
+    touch();
+}
+
+void MediaPlayer::hideScreen() {
+    Locked l(lock_);
+    screenShown_ = false;
+    touch();
+}
+
+void MediaPlayer::setWindow(HWND window) {
+    Locked l(lock_);
+    window_ = window;
+    touch();
+}
+
+bool MediaPlayer::snapshot(std::vector<uint8_t>& dib) {
+    Locked l(lock_);
+    if (!open_ || front_.empty()) {
+        return false;
+    }
+    dib = front_;
+    return true;
+}
+
+int64_t MediaPlayer::framesDrawn() {
+    Locked l(lock_);
+    return framesDrawn_;
+}
+
+int64_t MediaPlayer::soundFramesWritten() {
+    Locked l(lock_);
+    return soundFramesWritten_;
+}
+
+void MediaPlayer::touch() {
+    ++viewGeneration_;
+    wake_.set();
+}
+
+// One round of the worker: reads the shared state, shows the picture at the position, writes
+// sound ahead of it and reports; returns how long to sleep.
+DWORD MediaPlayer::tick() {
+    View view;
+    {
+        Locked l(lock_);
+        if (!open_) {
+            return INFINITE;
+        }
+        view.now = nowMs();
+        view.position = clock_.position(view.now);
+        if (clock_.running() && view.position >= timeline_.length()) {
+            clock_.stop(view.now);
+            clock_.seek(timeline_.length(), view.now);
+            view.position = timeline_.length();
+            view.ended = true;
+            ++positionGeneration_;
+        }
+        if (view.position < 0) {
+            view.position = 0;
+        }
+        view.window = window_;
+        view.playing = clock_.running();
+        view.rate = clock_.rate();
+        view.positionGeneration = positionGeneration_;
+        view.viewGeneration = viewGeneration_;
+        view.levelsGeneration = levelsGeneration_;
+        view.levels = levels_;
+        view.leftVolume = leftVolume_;
+        view.rightVolume = rightVolume_;
+        view.timeOverlay = timeOverlay_;
+        const int clip = workerTimeline_.clipAt(view.position);
+        if (clip >= 0 && size_t(clip) < captions_.size()) {
+            view.caption = captions_[size_t(clip)];
+        }
+        if (view.now < noticeUntil_) {
+            view.notice = notice_;
+        }
+        view.screenShown = screenShown_;
+        if (screenShown_) {
+            view.screen = screen_;
+        }
+    }
+
+    const int clip = workerTimeline_.clipAt(view.position);
+    bool newPicture = false;
+    showPicture(view, clip, view.position - workerTimeline_.clipStart(clip), newPicture);
+
+    if (view.ended) {
+        {
+            Locked l(lock_);
+            // A seek or play made since this tick began wins over the end.
+            if (positionGeneration_ == view.positionGeneration) {
+                ended_ = true;
+            }
+        }
+        if (events_ != nullptr) {
+            events_->onEnded();
+        }
+    }
+    if (clip != reportedClip_) {
+        reportedClip_ = clip;
+        if (events_ != nullptr) {
+            events_->onClipShown(clip);
+        }
+    }
+    feedSound(view);
+    return view.playing ? kPlayingWaitMs : kPausedWaitMs;
+}
+
+void MediaPlayer::showPicture(const View& view, int clip, int64_t clipPosition, bool& newPicture) {
+    AviClip& source = *clips_[size_t(clip)];
+    if (source.hasVideo()) {
+        const int64_t index = source.frameIndexAt(clipPosition);
+        if (clip != shownClip_ || index != shownFrame_ || view.levelsGeneration != shownLevels_) {
+            if (const BITMAPINFOHEADER* frame = source.frame(index)) {
+                processFrame(frame, view.levels, back_);
+                Locked l(lock_);
+                front_.swap(back_);
+            }
+            shownClip_ = clip;
+            shownFrame_ = index;
+            shownLevels_ = view.levelsGeneration;
+            newPicture = true;
+        }
+    } else if (shownClip_ != clip) {
+        shownClip_ = clip;
+        shownFrame_ = -1;
+        Locked l(lock_);
+        front_.clear();
+    }
+
+    std::string text =
+        view.timeOverlay ? timeOverlayText(view.position, workerTimeline_.length()) : std::string();
+    const std::string allText = text + '\n' + view.caption + '\n' + view.notice;
+    if (!newPicture && view.viewGeneration == drawnView_ && allText == drawnText_ &&
+        view.now - lastDraw_ < kIdleRedrawMs) {
+        return;
+    }
+    Scene scene;
+    // front_ changes only here, on this thread, so it can be read without the lock.
+    scene.picture =
+        front_.empty() ? nullptr : reinterpret_cast<const BITMAPINFOHEADER*>(front_.data());
+    scene.timeText = text;
+    scene.caption = view.caption;
+    scene.notice = view.notice;
+    scene.screen = view.screenShown ? &view.screen : nullptr;
+    painter_.paint(view.window, scene);
+    drawnView_ = view.viewGeneration;
+    drawnText_ = allText;
+    lastDraw_ = view.now;
+    if (newPicture) {
+        Locked l(lock_);
+        ++framesDrawn_;
+    }
+}
+
+// Writes the sound of the next kSoundLeadMs, a buffer at a time, at normal speed only.
+void MediaPlayer::feedSound(const View& view) {
+    if (view.positionGeneration != soundGeneration_) {
+        wave_->reset();
+        soundGeneration_ = view.positionGeneration;
+        fedUntil_ = view.position;
+    }
+    if (!view.playing || view.rate != 100 || noSoundDevice_) {
+        return;
+    }
+    // Behind after a stall, or far ahead: start again from the position.
+    if (fedUntil_ < view.position - 100 || fedUntil_ > view.position + 1000) {
+        wave_->reset();
+        fedUntil_ = view.position;
+    }
+    const int mode = channelMode_ != nullptr ? channelMode_() : MODE_STEREO;
+    while (fedUntil_ < view.position + kSoundLeadMs && fedUntil_ < workerTimeline_.length()) {
+        const int clip = workerTimeline_.clipAt(fedUntil_);
+        AviClip& source = *clips_[size_t(clip)];
+        const int64_t clipStart = workerTimeline_.clipStart(clip);
+        const int64_t clipEnd = clipStart + workerTimeline_.clipLength(clip);
+        if (!source.hasAudio()) {
+            fedUntil_ = clipEnd;
+            continue;
+        }
+        if (!wave_->isOpen() || wave_->sampleRate() != source.audioRate()) {
+            if (!wave_->open(source.audioRate())) {
+                noSoundDevice_ = true;
+                return;
+            }
+        }
+        if (!wave_->hasFreeBuffer()) {
+            return;
+        }
+        int64_t chunkEnd = fedUntil_ + WaveOutput::kBufferMs;
+        if (chunkEnd > clipEnd) {
+            chunkEnd = clipEnd;
+        }
+        const int64_t first = source.audioFrameAt(fedUntil_ - clipStart);
+        const int64_t last = source.audioFrameAt(chunkEnd - clipStart);
+        const int frames = source.readAudio(first, int(last - first), samples_);
+        if (frames > 0) {
+            applyChannelMode(samples_.data(), frames, mode, view.leftVolume, view.rightVolume);
+            if (wave_->write(samples_.data(), frames)) {
+                Locked l(lock_);
+                soundFramesWritten_ += frames;
+            }
+        }
+        fedUntil_ = chunkEnd;
+    }
+}
+
+} // namespace standin

@@ -1,0 +1,173 @@
+// The player shared by the engine (Brastel) and the DVD navigator (Nuvaro): plays one or more
+// media files back to back as one stretch of time into a window, on its own worker thread.
+//
+// Threading: every public operation may be called from any thread (in practice the host's
+// window thread). The worker owns all avifil32 and waveOut objects, so those are used by one
+// thread only; open and close hand their work to the worker and wait for it. Shared state sits
+// behind one lock that no operation holds while it waits.
+//
+// Time: the worker's own clock (QueryPerformanceCounter) decides the position; frames are
+// fetched when the position enters a new frame, and sound is written about 200 ms ahead of it.
+// Without a sound device the clock alone runs.
+//
+// Drawing: each new frame, each change the viewer would see (seek, levels, overlays) and,
+// while nothing moves, every 200 ms, so a window that was painted over gets its picture back
+// without anybody forwarding WM_PAINT.
+#pragma once
+
+#include "frame_painter.h"
+#include "picture_levels.h"
+#include "play_clock.h"
+#include "timeline.h"
+#include "win_sync.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace standin {
+
+class AviClip;
+class WaveOutput;
+
+// Called on the worker thread without any lock held; a handler must not call the player back
+// (post a window message instead).
+class PlayerEvents {
+  public:
+    // The clip at the position changed; also once for the first clip after each open.
+    virtual void onClipShown(int clip) = 0;
+    // The position reached the end while playing; the last frame is on screen.
+    virtual void onEnded() = 0;
+
+  protected:
+    ~PlayerEvents() = default;
+};
+
+// Where the sound's channel mode comes from (modes of pcm_channels.h).
+using ChannelModeSource = int (*)();
+
+class MediaPlayer {
+  public:
+    explicit MediaPlayer(ChannelModeSource channelMode, PlayerEvents* events = nullptr);
+    ~MediaPlayer();
+    MediaPlayer(const MediaPlayer&) = delete;
+    MediaPlayer& operator=(const MediaPlayer&) = delete;
+
+    // Opens the files as one timeline, paused at 0, drawing into window. Closes what was open
+    // first. False when any file cannot be played; nothing is open then.
+    bool open(HWND window, const std::vector<std::string>& paths);
+    // True when something was open.
+    bool close();
+    bool isOpen();
+
+    // Starts or resumes; from the end it starts again at 0. False when nothing is open.
+    bool play();
+    bool pause();
+    bool isPlaying();
+    void seek(int64_t ms);
+    int64_t position();
+    int64_t length();
+    Timeline timeline();
+    int framePeriodMs();
+    // Size of the first clip's picture; 0 x 0 without video.
+    void pictureSize(int32_t& width, int32_t& height);
+    bool hasVideo();
+    // True once playback reached the end and the last frame is shown, until the next seek or play.
+    bool atEnd();
+
+    // Settings that outlive each file.
+    void setRate(int percent);
+    void setVolume(int left, int right);
+    void setLevels(const PictureLevels& levels);
+    PictureLevels levels();
+    void setTimeOverlay(bool on);
+    // One caption per clip (empty: none); cleared by each open.
+    void setCaptions(const std::vector<std::string>& captions);
+    void setNotice(const std::string& text, int durationMs);
+    void showScreen(const TextScreen& screen);
+    void hideScreen();
+    void setWindow(HWND window);
+
+    // A packed DIB of the picture on screen; false when there is none.
+    bool snapshot(std::vector<uint8_t>& dib);
+    // New pictures drawn since the last open.
+    int64_t framesDrawn();
+    // Sample frames handed to the sound device since the last open (0 without a device).
+    int64_t soundFramesWritten();
+
+  private:
+    enum class Request { None, Open, Close, Quit };
+
+    struct View; // what one tick shows, copied out of the shared state
+
+    static unsigned __stdcall threadMain(void* self);
+    void run();
+    bool request(Request what);
+    void serveRequest();
+    bool openOnWorker(const std::vector<std::string>& paths);
+    void closeOnWorker();
+    DWORD tick();
+    void showPicture(const View& view, int clip, int64_t clipPosition, bool& newPicture);
+    void feedSound(const View& view);
+    void touch(); // marks a change the viewer should see at once; call with lock_ held
+
+    ChannelModeSource channelMode_;
+    PlayerEvents* events_;
+    HMODULE module_ = nullptr;
+    HANDLE thread_ = nullptr;
+    Event wake_;
+    Event done_;
+    CriticalSection requestLock_; // one open or close at a time
+
+    // Shared, under lock_.
+    CriticalSection lock_;
+    Request request_ = Request::None;
+    std::vector<std::string> requestPaths_;
+    bool requestResult_ = false;
+    bool open_ = false;
+    HWND window_ = nullptr;
+    Timeline timeline_;
+    int32_t pictureWidth_ = 0;
+    int32_t pictureHeight_ = 0;
+    int framePeriodMs_ = 40;
+    PlayClock clock_;
+    bool ended_ = false;
+    uint32_t positionGeneration_ = 0; // seek, play, pause, rate: the sound restarts
+    uint32_t viewGeneration_ = 0;     // anything drawn changed
+    uint32_t levelsGeneration_ = 0;
+    PictureLevels levels_;
+    int leftVolume_ = 100;
+    int rightVolume_ = 100;
+    bool timeOverlay_ = true;
+    std::vector<std::string> captions_;
+    std::string notice_;
+    int64_t noticeUntil_ = 0;
+    bool screenShown_ = false;
+    TextScreen screen_;
+    std::vector<uint8_t> front_; // the picture on screen
+    int64_t framesDrawn_ = 0;
+    int64_t soundFramesWritten_ = 0;
+
+    // The worker's own.
+    std::vector<std::unique_ptr<AviClip>> clips_;
+    Timeline workerTimeline_;
+    std::unique_ptr<WaveOutput> wave_;
+    bool noSoundDevice_ = false;
+    FramePainter painter_;
+    std::vector<uint8_t> back_;
+    int shownClip_ = -1;
+    int64_t shownFrame_ = -1;
+    uint32_t shownLevels_ = 0;
+    uint32_t drawnView_ = 0;
+    std::string drawnText_;
+    int64_t lastDraw_ = 0;
+    int reportedClip_ = -1;
+    uint32_t soundGeneration_ = 0;
+    int64_t fedUntil_ = 0;
+    std::vector<int16_t> samples_;
+};
+
+} // namespace standin

@@ -1,0 +1,242 @@
+// Brastel.dll stand-in driven through its interface in a real window, with Tamsic.dll and
+// Tresk.dll loaded beside it as the plug-in has them.
+#include "library_fixture.h"
+
+#include "ChannelSwitch.h"
+#include "FileAccessHook.h"
+#include "PlaybackEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <mmsystem.h>
+
+using namespace standin_test;
+
+namespace {
+
+constexpr int kFramesDrawn = 900;
+constexpr int kSoundFrames = 901;
+// Below the burnt-in text box, inside the colour bars.
+constexpr int kProbeX = 20;
+constexpr int kProbeY = 100;
+
+class EngineTest : public testing::Test {
+  protected:
+    EngineTest() : window_(320, 240) {
+        ordinal<void (*)()>("Tamsic.dll", 1)();
+        ordinal<void (*)(PlaybackEngine**)>("Brastel.dll", 1)(&engine_);
+    }
+    ~EngineTest() override {
+        ordinal<void (*)(PlaybackEngine*)>("Brastel.dll", 2)(engine_);
+        ordinal<void (*)()>("Tamsic.dll", 2)();
+    }
+
+    bool open(const std::string& path) {
+        return engine_->init(window_.handle()) == 1 &&
+               engine_->open(window_.handle(), path.c_str(), 0, 0) != 0;
+    }
+
+    void pictureSize(int32_t& width, int32_t& height) {
+        engine_->control(ENGINE_PICTURE_SIZE, reinterpret_cast<intptr_t>(&width),
+                         reinterpret_cast<intptr_t>(&height));
+    }
+
+    const void* snapshot(int32_t* bytes = nullptr) {
+        int32_t scratch = 0;
+        void* picture = nullptr;
+        engine_->snapshot(bytes != nullptr ? bytes : &scratch, &picture, 0);
+        return picture;
+    }
+
+    // Waits until the engine has drawn the picture at a sought position.
+    bool showsPatternAt(int frame) {
+        const Rgb expected = patternPixel(frame, kProbeX, kProbeY);
+        return pumpUntil(
+            [&] { return screenPixel(window_.handle(), kProbeX, kProbeY) == expected; }, 2000);
+    }
+
+    TestWindow window_;
+    PlaybackEngine* engine_ = nullptr;
+};
+
+TEST_F(EngineTest, OpensWhatItCanReadAndReportsSizeAndLength) {
+    const struct {
+        std::string path;
+        bool opens;
+        int32_t width, height, lengthMs;
+    } cases[] = {
+        {Media::clip24(), true, 320, 240, 1000},
+        {Media::clip8(), true, 320, 240, 1000},
+        {Media::tone(), true, 0, 0, 500},
+        {Media::garbage(), false, 0, 0, 0},
+        {Media::folder() + "\\missing.avi", false, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(open(c.path), c.opens) << c.path;
+        int32_t width = -1, height = -1;
+        pictureSize(width, height);
+        EXPECT_EQ(width, c.width) << c.path;
+        EXPECT_EQ(height, c.height) << c.path;
+        EXPECT_EQ(engine_->control(ENGINE_LENGTH_MS, 0, 0), c.lengthMs) << c.path;
+        EXPECT_EQ(engine_->control(ENGINE_QUERY_44, 0, 0), c.opens ? 100 : 0) << c.path;
+        EXPECT_EQ(engine_->close(), c.opens ? 1 : 0) << c.path;
+    }
+}
+
+TEST_F(EngineTest, RequestEntriesOpenTheirPathOnlyWhileTheHookIsInstalled) {
+    const std::string request = "vod/get?id=7&path=" + Media::clip24() + "&u=3";
+    EXPECT_TRUE(open(request));
+    EXPECT_EQ(engine_->control(ENGINE_LENGTH_MS, 0, 0), 1000);
+    ordinal<void (*)()>("Tamsic.dll", 2)();
+    EXPECT_FALSE(open(request)) << "without the hook the request is no file name";
+    EXPECT_TRUE(open(Media::clip8())) << "plain paths open with or without the hook";
+}
+
+TEST_F(EngineTest, DrawsTheFrameAtEachSoughtPositionWhilePaused) {
+    ASSERT_TRUE(open(Media::clip24()));
+    EXPECT_TRUE(showsPatternAt(0)) << "the first frame shows right after the open";
+    engine_->position(800, ENGINE_SEEK);
+    EXPECT_TRUE(showsPatternAt(20)) << "frame 20 after a seek to 800 ms";
+    EXPECT_EQ(engine_->position(0, ENGINE_TELL), 800);
+    // Painted over, the picture comes back without anyone asking.
+    InvalidateRect(window_.handle(), nullptr, TRUE);
+    UpdateWindow(window_.handle());
+    EXPECT_TRUE(showsPatternAt(20)) << "the picture is redrawn after the window was erased";
+}
+
+TEST_F(EngineTest, PlaysPausesAndReportsTheEndOnceTheLastFrameIsShown) {
+    ASSERT_TRUE(open(Media::clip8()));
+    EXPECT_EQ(engine_->play(), 1);
+    ASSERT_TRUE(pumpUntil([&] { return engine_->position(0, ENGINE_TELL) > 100; }, 3000));
+    engine_->pause();
+    const int32_t paused = engine_->position(0, ENGINE_TELL);
+    pump(150);
+    EXPECT_EQ(engine_->position(0, ENGINE_TELL), paused) << "the clock stands while paused";
+    EXPECT_EQ(engine_->control(ENGINE_AT_END, 0, 0), 0);
+
+    engine_->position(900, ENGINE_SEEK);
+    engine_->play();
+    ASSERT_TRUE(pumpUntil([&] { return engine_->control(ENGINE_AT_END, 0, 0) != 0; }, 3000));
+    EXPECT_EQ(engine_->position(0, ENGINE_TELL), 1000);
+    EXPECT_EQ(screenPixel(window_.handle(), kProbeX, kProbeY), patternPixel(24, kProbeX, kProbeY))
+        << "the last frame stays on screen";
+
+    engine_->play();
+    EXPECT_EQ(engine_->control(ENGINE_AT_END, 0, 0), 0) << "play at the end starts again";
+    EXPECT_LT(engine_->position(0, ENGINE_TELL), 500);
+}
+
+TEST_F(EngineTest, RateFollowsControl5) {
+    ASSERT_TRUE(open(Media::clip24()));
+    const struct {
+        int rate;
+        double speed;
+    } cases[] = {{200, 2.0}, {0, 1.0}, {50, 0.5}};
+    for (const auto& c : cases) {
+        engine_->control(ENGINE_CONTROL_5, c.rate, 0);
+        engine_->position(0, ENGINE_SEEK);
+        const DWORD start = timeGetTime();
+        engine_->play();
+        pump(200);
+        const int32_t position = engine_->position(0, ENGINE_TELL);
+        const DWORD elapsed = timeGetTime() - start;
+        engine_->pause();
+        EXPECT_NEAR(position / double(elapsed), c.speed, 0.25 * c.speed) << "rate " << c.rate;
+    }
+}
+
+TEST_F(EngineTest, SnapshotIsAPackedDibOfThePictureOnScreen) {
+    const struct {
+        std::string path;
+        int bits;
+        int32_t bytes;
+    } cases[] = {
+        {Media::clip24(), 24, 40 + 230400},
+        {Media::clip8(), 8, 40 + 1024 + 76800},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(open(c.path));
+        ASSERT_NE(snapshot(), nullptr) << c.path << ": the first frame is there once opened";
+        engine_->position(800, ENGINE_SEEK);
+        const Rgb frame20 = patternPixel(20, kProbeX, kProbeY);
+        ASSERT_TRUE(
+            pumpUntil([&] { return dibPixel(snapshot(), kProbeX, kProbeY) == frame20; }, 2000))
+            << c.path << ": the snapshot follows the seek";
+        int32_t bytes = 0;
+        const auto* dib = static_cast<const BITMAPINFOHEADER*>(snapshot(&bytes));
+        ASSERT_NE(dib, nullptr) << c.path;
+        EXPECT_EQ(dib->biSize, 40u);
+        EXPECT_EQ(dib->biWidth, 320);
+        EXPECT_EQ(dib->biHeight, 240);
+        EXPECT_EQ(dib->biBitCount, c.bits);
+        EXPECT_EQ(dib->biSizeImage, uint32_t(320 * 240 * c.bits / 8));
+        EXPECT_EQ(bytes, c.bytes);
+        engine_->close();
+        EXPECT_EQ(snapshot(), nullptr) << "nothing to take once closed";
+    }
+    ASSERT_TRUE(open(Media::tone()));
+    EXPECT_EQ(snapshot(), nullptr) << "sound only has no picture";
+}
+
+TEST_F(EngineTest, PictureLevelsChangeWhatIsDrawnAndTaken) {
+    // Frame 0 has white at the probe, frame 20 cyan.
+    const struct {
+        int code, level, frame;
+        Rgb expected;
+    } cases[] = {
+        {ENGINE_PICTURE_52, -128, 0, {127, 127, 127}},
+        {ENGINE_PICTURE_53, -128, 20, {128, 128, 128}},
+        {ENGINE_PICTURE_54, -128, 20, {178, 178, 178}},
+        {ENGINE_PICTURE_52, 300, 20, {127, 255, 255}},
+    };
+    for (const std::string& path : {Media::clip24(), Media::clip8()}) {
+        for (const auto& c : cases) {
+            ASSERT_TRUE(open(path));
+            engine_->position(c.frame * 40, ENGINE_SEEK);
+            engine_->control(c.code, c.level, 0);
+            EXPECT_TRUE(pumpUntil(
+                [&] { return screenPixel(window_.handle(), kProbeX, kProbeY) == c.expected; },
+                2000))
+                << path << ": code " << c.code << " level " << c.level << " shows "
+                << screenPixel(window_.handle(), kProbeX, kProbeY) << ", not " << c.expected;
+            const void* dib = snapshot();
+            ASSERT_NE(dib, nullptr);
+            EXPECT_EQ(dibPixel(dib, kProbeX, kProbeY), c.expected) << path << ": code " << c.code;
+            engine_->control(c.code, 0, 0);
+        }
+    }
+}
+
+TEST_F(EngineTest, TimeOverlaySwitchesWithControl55) {
+    ASSERT_TRUE(open(Media::clip24()));
+    // Bottom right is the bright end of the grey ramp; the overlay is white text on black.
+    auto darkPixels = [&] {
+        int dark = 0;
+        for (int y = 200; y < 240; y += 2) {
+            for (int x = 220; x < 320; x += 2) {
+                const Rgb c = screenPixel(window_.handle(), x, y);
+                dark += c.r + c.g + c.b < 60 ? 1 : 0;
+            }
+        }
+        return dark;
+    };
+    engine_->control(ENGINE_TIME_DISPLAY, 1, 1);
+    EXPECT_TRUE(pumpUntil([&] { return darkPixels() > 50; }, 2000)) << "overlay box shown";
+    engine_->control(ENGINE_TIME_DISPLAY, 0, 1);
+    EXPECT_TRUE(pumpUntil([&] { return darkPixels() == 0; }, 2000)) << "overlay gone";
+}
+
+TEST_F(EngineTest, SoundGoesToTheDeviceWhenThereIsOneAndTheClockRunsEitherWay) {
+    ASSERT_TRUE(open(Media::tone()));
+    engine_->play();
+    ASSERT_TRUE(pumpUntil([&] { return engine_->position(0, ENGINE_TELL) >= 300; }, 3000));
+    const int32_t frames = engine_->control(kSoundFrames, 0, 0);
+    if (waveOutGetNumDevs() == 0) {
+        EXPECT_EQ(frames, 0) << "no device: the clock alone";
+    } else {
+        EXPECT_GE(frames, 44100 * 3 / 10) << "at least the 300 ms played so far were written";
+    }
+    EXPECT_EQ(engine_->control(kFramesDrawn, 0, 0), 0) << "no pictures in a WAV file";
+}
+
+} // namespace
