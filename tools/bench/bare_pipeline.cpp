@@ -1,0 +1,131 @@
+#include "bare_pipeline.h"
+
+#include "media/avi_clip.h"
+#include "media/dib_layout.h"
+#include "media/frame_painter.h"
+#include "media/media_text.h"
+#include "process_cpu.h"
+
+#include <vfw.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace bench {
+namespace {
+
+double nowMs() {
+    static const double frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return double(f.QuadPart);
+    }();
+    LARGE_INTEGER counter;
+    QueryPerformanceCounter(&counter);
+    return double(counter.QuadPart) * 1000.0 / frequency;
+}
+
+class Stopwatch {
+  public:
+    Stopwatch() : wall_(nowMs()), cpu_(processCpuMs()), x_(xServerCpuMs()) {}
+    LoopResult stop(int frames, HWND window) const {
+        // A pixel read is a round trip to the X server: everything drawn has been drawn.
+        HDC dc = GetDC(window);
+        GetPixel(dc, 0, 0);
+        ReleaseDC(window, dc);
+        LoopResult r;
+        r.frames = frames;
+        r.seconds = (nowMs() - wall_) / 1000.0;
+        r.cpuMs = processCpuMs() - cpu_;
+        const double x = xServerCpuMs();
+        r.xServerMs = x_ >= 0 && x >= 0 ? x - x_ : -1;
+        return r;
+    }
+
+  private:
+    double wall_, cpu_, x_;
+};
+
+const uint8_t* pixelsOf(const BITMAPINFOHEADER* h) {
+    return reinterpret_cast<const uint8_t*>(h) + h->biSize +
+           standin::dibColourTableBytes(h->biSize, h->biBitCount, h->biClrUsed, h->biCompression);
+}
+
+size_t dibBytes(const BITMAPINFOHEADER* h) {
+    return h->biSize +
+           standin::dibColourTableBytes(h->biSize, h->biBitCount, h->biClrUsed, h->biCompression) +
+           standin::dibImageBytes(h->biWidth, h->biHeight, h->biBitCount);
+}
+
+} // namespace
+
+LoopResult fetchAndStretch(const std::string& path, HWND window) {
+    PAVIFILE file = nullptr;
+    if (AVIFileOpenA(&file, path.c_str(), OF_READ | OF_SHARE_DENY_WRITE, nullptr) != 0) {
+        return {};
+    }
+    PAVISTREAM stream = nullptr;
+    PGETFRAME frames = nullptr;
+    LoopResult result;
+    if (AVIFileGetStream(file, &stream, streamtypeVIDEO, 0) == 0) {
+        frames = AVIStreamGetFrameOpen(stream, nullptr);
+    }
+    if (frames != nullptr) {
+        const LONG count = AVIStreamLength(stream);
+        RECT client;
+        GetClientRect(window, &client);
+        HDC dc = GetDC(window);
+        SetStretchBltMode(dc, COLORONCOLOR);
+        const Stopwatch watch;
+        int drawn = 0;
+        for (LONG i = 0; i < count; ++i) {
+            const auto* h = static_cast<const BITMAPINFOHEADER*>(AVIStreamGetFrame(frames, i));
+            if (h == nullptr) {
+                continue;
+            }
+            const int rows = h->biHeight < 0 ? -h->biHeight : h->biHeight;
+            StretchDIBits(dc, 0, 0, client.right, client.bottom, 0, 0, h->biWidth, rows,
+                          pixelsOf(h), reinterpret_cast<const BITMAPINFO*>(h), DIB_RGB_COLORS,
+                          SRCCOPY);
+            ++drawn;
+        }
+        ReleaseDC(window, dc);
+        result = watch.stop(drawn, window);
+        AVIStreamGetFrameClose(frames);
+    }
+    if (stream != nullptr) {
+        AVIStreamRelease(stream);
+    }
+    AVIFileRelease(file);
+    return result;
+}
+
+LoopResult fetchAndPaint(const std::string& path, HWND window) {
+    standin::AviClip clip;
+    if (!clip.open(path.c_str()) || !clip.hasVideo()) {
+        return {};
+    }
+    standin::FramePainter painter;
+    std::vector<uint8_t> kept;
+    const int64_t count = clip.frameIndexAt(clip.lengthMs()) + 1;
+    const Stopwatch watch;
+    int drawn = 0;
+    for (int64_t i = 0; i < count; ++i) {
+        const BITMAPINFOHEADER* h = clip.frame(i);
+        if (h == nullptr) {
+            continue;
+        }
+        kept.resize(dibBytes(h));
+        std::memcpy(kept.data(), h, kept.size());
+        standin::Scene scene;
+        scene.picture = reinterpret_cast<const BITMAPINFOHEADER*>(kept.data());
+        scene.timeText = standin::timeOverlayText(i * clip.framePeriodMs(), clip.lengthMs());
+        if (painter.paint(window, scene)) {
+            ++drawn;
+        }
+    }
+    return watch.stop(drawn, window);
+}
+
+} // namespace bench

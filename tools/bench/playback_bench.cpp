@@ -1,0 +1,266 @@
+// playback_bench: 25 fps clips at 320 x 240, 720 x 576 and 1920 x 1080 played through qarnvod.dll
+// and the stand-in libraries into a real window the size of the picture: frames drawn and
+// dropped per second and CPU time per second of playback. Beside it, the same frames read and
+// drawn in a tight loop without a clock, the limit of this machine. Prints figures and never
+// fails on speed.
+//
+//   playback_bench.exe [seconds per clip]     (default 4; lies in bin/ beside qarnvod.dll)
+//
+// The clips are written into the Windows temporary folder first and removed at the end.
+// tools/bench/run-playback-bench.sh builds it and runs it under Wine on a screen big enough.
+#include "avi_writer.h"
+#include "bare_pipeline.h"
+#include "engine_probe.h"
+#include "process_cpu.h"
+#include "qarnvod.h"
+
+#include <windows.h>
+#include <vfw.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kFps = 25;
+constexpr int32_t kFramesDrawnControl = 900; // the stand-in engine's pictures drawn since open
+constexpr int kWarmUpMs = 200;
+constexpr int kStopBeforeEndMs = 150;
+constexpr UINT kNotifyMessage = WM_APP + 1;
+
+struct ClipCase {
+    int width, height, bits;
+};
+
+// 8-bit 1920 x 1080 is the sample media's own format (a third of the bytes to read).
+const ClipCase kCases[] = {{320, 240, 24}, {720, 576, 24}, {1920, 1080, 24}, {1920, 1080, 8}};
+
+struct Played {
+    bool ok = false;
+    int windowWidth = 0, windowHeight = 0;
+    double seconds = 0;
+    int64_t framesDue = 0; // frames the clock passed through while measured
+    int64_t framesDrawn = 0;
+    double cpuMs = 0;
+    double xServerMs = -1;
+};
+
+double nowMs() {
+    static const double frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return double(f.QuadPart);
+    }();
+    LARGE_INTEGER counter;
+    QueryPerformanceCounter(&counter);
+    return double(counter.QuadPart) * 1000.0 / frequency;
+}
+
+std::string programFolder() {
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string s = path;
+    return s.substr(0, s.find_last_of("\\/"));
+}
+
+std::string label(const ClipCase& c) {
+    return std::to_string(c.width) + "x" + std::to_string(c.height) + " " + std::to_string(c.bits) +
+           "-bit";
+}
+
+// A host's message loop: asleep until a message comes (the plug-in's timers included).
+void pumpFor(double ms) {
+    const double until = nowMs() + ms;
+    MSG msg;
+    for (double left = ms; left > 0; left = until - nowMs()) {
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, DWORD(left) + 1, QS_ALLINPUT);
+    }
+}
+
+HWND createHostWindow() {
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    wc.lpszClassName = "QarnvodPlaybackBench";
+    RegisterClassA(&wc);
+    return CreateWindowExA(0, wc.lpszClassName, "qarnvod playback benchmark", WS_POPUP | WS_VISIBLE,
+                           0, 0, 320, 240, nullptr, nullptr, wc.hInstance, nullptr);
+}
+
+// The host window the size of the picture, as far as the screen allows.
+void sizeHost(HWND host, const ClipCase& c) {
+    const int w = std::min(c.width, GetSystemMetrics(SM_CXSCREEN));
+    const int h = std::min(c.height, GetSystemMetrics(SM_CYSCREEN));
+    SetWindowPos(host, HWND_TOP, 0, 0, w, h, SWP_SHOWWINDOW);
+    pumpFor(50);
+}
+
+Played playThroughPlugin(VodHandleCommandFn vod, HWND host, const std::string& path) {
+    Played p;
+    if (vod(host, VOD_PLAY_FILE, static_cast<int>(reinterpret_cast<intptr_t>(path.c_str())), 1) !=
+        1) {
+        return p;
+    }
+    PlaybackEngine* engine = bench::probedEngine();
+    HWND video = FindWindowExA(host, nullptr, VOD_VIDEO_WINDOW_CLASS, nullptr);
+    if (engine == nullptr || video == nullptr) {
+        return p;
+    }
+    RECT client;
+    GetClientRect(video, &client);
+    p.windowWidth = client.right;
+    p.windowHeight = client.bottom;
+    const int64_t length = engine->control(ENGINE_LENGTH_MS, 0, 0);
+    pumpFor(kWarmUpMs);
+
+    const double wall0 = nowMs(), cpu0 = bench::processCpuMs(), x0 = bench::xServerCpuMs();
+    const int64_t drawn0 = engine->control(kFramesDrawnControl, 0, 0);
+    const int64_t position0 = engine->position(0, ENGINE_TELL);
+    int64_t position = position0;
+    while (position < length - kStopBeforeEndMs && nowMs() - wall0 < 3.0 * double(length)) {
+        pumpFor(20);
+        position = engine->position(0, ENGINE_TELL);
+    }
+    const int64_t drawn1 = engine->control(kFramesDrawnControl, 0, 0);
+    const double x1 = bench::xServerCpuMs();
+    p.seconds = (nowMs() - wall0) / 1000.0;
+    p.cpuMs = bench::processCpuMs() - cpu0;
+    p.xServerMs = x0 >= 0 && x1 >= 0 ? x1 - x0 : -1;
+    p.framesDue = position * kFps / 1000 - position0 * kFps / 1000;
+    p.framesDrawn = drawn1 - drawn0;
+    p.ok = true;
+    vod(host, VOD_STOP, 0, 0);
+    pumpFor(50);
+    return p;
+}
+
+void printPlayed(const ClipCase& c, const Played& p) {
+    if (!p.ok) {
+        std::printf("%-16s  could not be played\n", label(c).c_str());
+        return;
+    }
+    const double dropped = p.framesDue > p.framesDrawn ? double(p.framesDue - p.framesDrawn) : 0.0;
+    char window[32];
+    std::snprintf(window, sizeof window, "%dx%d", p.windowWidth, p.windowHeight);
+    char xServer[16] = "-";
+    if (p.xServerMs >= 0) {
+        std::snprintf(xServer, sizeof xServer, "%.0f", p.xServerMs / p.seconds);
+    }
+    std::printf("%-16s  %-10s %7.1f %8.1f %10.1f %10.0f %12s\n", label(c).c_str(), window,
+                p.seconds, p.framesDrawn / p.seconds, dropped / p.seconds, p.cpuMs / p.seconds,
+                xServer);
+}
+
+std::string perFrame(double ms, int frames) {
+    if (ms < 0 || frames <= 0) {
+        return "-";
+    }
+    char text[16];
+    std::snprintf(text, sizeof text, "%.2f", ms / frames);
+    return text;
+}
+
+void printLoops(const ClipCase& c, const bench::LoopResult& gdi, const bench::LoopResult& engine) {
+    std::printf("%-16s  %8.1f %8s %8s    %8.1f %8s %8s\n", label(c).c_str(), gdi.framesPerSecond(),
+                perFrame(gdi.cpuMs, gdi.frames).c_str(),
+                perFrame(gdi.xServerMs, gdi.frames).c_str(), engine.framesPerSecond(),
+                perFrame(engine.cpuMs, engine.frames).c_str(),
+                perFrame(engine.xServerMs, engine.frames).c_str());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int seconds = argc > 1 ? std::max(2, std::atoi(argv[1])) : 4;
+    AVIFileInit();
+
+    char temp[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, temp);
+    const std::string folder =
+        std::string(temp) + "qarnvod-bench-" + std::to_string(GetCurrentProcessId());
+    CreateDirectoryA(folder.c_str(), nullptr);
+    std::vector<std::string> clips;
+    for (const ClipCase& c : kCases) {
+        mediagen::AviSpec spec;
+        spec.width = c.width;
+        spec.height = c.height;
+        spec.bitsPerPixel = c.bits;
+        spec.fps = kFps;
+        spec.frames = seconds * kFps;
+        spec.label = label(c);
+        clips.push_back(folder + "\\" + std::to_string(c.width) + "x" + std::to_string(c.height) +
+                        "-" + std::to_string(c.bits) + ".avi");
+        std::fprintf(stderr, "writing %s\n", clips.back().c_str());
+        if (!mediagen::writeTestAvi(clips.back(), spec)) {
+            std::fprintf(stderr, "cannot write %s\n", clips.back().c_str());
+            return 1;
+        }
+    }
+
+    HMODULE plugin = LoadLibraryA((programFolder() + "\\qarnvod.dll").c_str());
+    auto vod = plugin != nullptr ? reinterpret_cast<VodHandleCommandFn>(reinterpret_cast<void*>(
+                                       GetProcAddress(plugin, VOD_EXPORT_NAME)))
+                                 : nullptr;
+    if (vod == nullptr || !bench::probeEngineOf(plugin)) {
+        std::fprintf(stderr, "cannot load qarnvod.dll beside the benchmark or reach its engine\n");
+        return 1;
+    }
+    HWND host = createHostWindow();
+    if (vod(host, VOD_INIT, 0, kNotifyMessage) != 1) {
+        std::fprintf(stderr, "VOD_INIT failed\n");
+        return 1;
+    }
+    vod(host, VOD_SET_AUTO_NEXT, 0, 0);
+
+    std::vector<Played> played;
+    std::vector<bench::LoopResult> gdiLoops, engineLoops;
+    for (size_t i = 0; i < clips.size(); ++i) {
+        sizeHost(host, kCases[i]);
+        std::fprintf(stderr, "playing %s\n", label(kCases[i]).c_str());
+        played.push_back(playThroughPlugin(vod, host, clips[i]));
+        // Once more without the plug-in, into the host window (stop hid the video window).
+        gdiLoops.push_back(bench::fetchAndStretch(clips[i], host));
+        engineLoops.push_back(bench::fetchAndPaint(clips[i], host));
+    }
+    vod(host, VOD_TEARDOWN, 0, 0);
+
+    std::printf(
+        "\nPlayback through qarnvod.dll and the stand-ins: %d fps clips of %d s, time overlay "
+        "on,\nmeasured from %d ms after the start to %d ms before the end; screen %d x %d\n\n",
+        kFps, seconds, kWarmUpMs, kStopBeforeEndMs, GetSystemMetrics(SM_CXSCREEN),
+        GetSystemMetrics(SM_CYSCREEN));
+    std::printf("%-16s  %-10s %7s %8s %10s %10s %12s\n", "clip", "window", "played", "drawn/s",
+                "dropped/s", "CPU ms/s", "X srv ms/s");
+    for (size_t i = 0; i < clips.size(); ++i) {
+        printPlayed(kCases[i], played[i]);
+    }
+    std::printf("\nBare pipeline: every frame read and drawn 1:1 in a tight loop, no clock, no "
+                "sound\n\n");
+    std::printf("%-16s  %-26s    %-26s\n", "", "VfW frame + StretchDIBits",
+                "engine's AviClip + FramePainter");
+    std::printf("%-16s  %8s %8s %8s    %8s %8s %8s\n", "clip", "frames/s", "CPU ms/f", "X ms/f",
+                "frames/s", "CPU ms/f", "X ms/f");
+    for (size_t i = 0; i < clips.size(); ++i) {
+        printLoops(kCases[i], gdiLoops[i], engineLoops[i]);
+    }
+    std::printf("\nCPU: this process's time by GetProcessTimes, all threads; X server: Xvfb's own, "
+                "from /proc when\nQARNVOD_BENCH_XSERVER_PID names it. Per second of playback or "
+                "per frame drawn.\n");
+
+    DestroyWindow(host);
+    FreeLibrary(plugin);
+    for (const std::string& clip : clips) {
+        DeleteFileA(clip.c_str());
+    }
+    RemoveDirectoryA(folder.c_str());
+    AVIFileExit();
+    return 0;
+}
