@@ -1,0 +1,115 @@
+#include "double_common.h"
+
+#include <windows.h>
+
+namespace {
+
+DoubleControl* attached;
+DoubleControl privateControl;
+bool privateReady;
+
+bool matchesCall(int32_t onCall, int32_t callNumber) {
+    return onCall == 0 || onCall == callNumber;
+}
+
+void copyText(char* to, const char* from) {
+    int i = 0;
+    for (; i < DOUBLE_TEXT_SIZE - 1 && from[i] != 0; ++i)
+        to[i] = from[i];
+    to[i] = 0;
+}
+
+DoubleCall* logCall(DoubleControl* c, int op, void* self, uintptr_t stack, int argCount,
+                    const intptr_t* args, const char* text, DoubleCall* scratch) {
+    int32_t callNumber = ++c->callCount[op];
+    DoubleCall* call = scratch;
+    if (c->logCount < DOUBLE_MAX_CALLS) {
+        call = &c->log[c->logCount];
+        call->sequence = c->logCount++;
+    } else {
+        ++c->logDropped;
+        call->sequence = -1;
+    }
+    call->op = op;
+    call->library = double_op_library(op);
+    call->callNumber = callNumber;
+    call->argCount = argCount > DOUBLE_MAX_ARGS ? DOUBLE_MAX_ARGS : argCount;
+    for (int i = 0; i < DOUBLE_MAX_ARGS; ++i)
+        call->args[i] = i < call->argCount ? args[i] : 0;
+    call->self = self;
+    call->stack = stack;
+    call->hasText = text != nullptr;
+    call->text[0] = 0;
+    if (text != nullptr)
+        copyText(call->text, text);
+    return call;
+}
+
+void deliverScriptedMessages(DoubleControl* c, const DoubleCall* call) {
+    for (const DoubleMessage& m : c->messages) {
+        if (m.op != call->op || !matchesCall(m.onCall, call->callNumber))
+            continue;
+        HWND window = static_cast<HWND>(m.window != nullptr ? m.window : c->dvdWindow);
+        if (m.post)
+            PostMessageA(window, m.message, static_cast<WPARAM>(m.wParam), m.lParam);
+        else
+            SendMessageA(window, m.message, static_cast<WPARAM>(m.wParam), m.lParam);
+    }
+}
+
+// What an MSVC-built library's C++ throw looks like to the OS.
+void raiseMsvcThrow() {
+    static int thrownObject;
+    const ULONG_PTR parameters[3] = {0x19930520, reinterpret_cast<ULONG_PTR>(&thrownObject), 0};
+    RaiseException(0xE06D7363, EXCEPTION_NONCONTINUABLE, 3, parameters);
+}
+
+void writeToAddressZero() {
+    // volatile keeps the compiler from proving the store undefined and dropping it
+    int* volatile address = nullptr;
+    *address = 1;
+}
+
+void raiseScriptedFault(DoubleControl* c, const DoubleCall* call) {
+    const DoubleFault& fault = c->fault[call->op];
+    if (fault.kind == DOUBLE_FAULT_NONE || !matchesCall(fault.onCall, call->callNumber))
+        return;
+    if (fault.kind == DOUBLE_FAULT_MSVC_THROW)
+        raiseMsvcThrow();
+    else
+        writeToAddressZero();
+}
+
+} // namespace
+
+DoubleControl* doubleControl() {
+    if (attached != nullptr)
+        return attached;
+    if (!privateReady) {
+        double_control_reset(&privateControl);
+        privateReady = true;
+    }
+    return &privateControl;
+}
+
+void doubleEnter(int op, void* self, uintptr_t stack, int argCount, const intptr_t* args,
+                 const char* text) {
+    DoubleControl* c = doubleControl();
+    static DoubleCall overflow; // where a call goes when the log is full
+    const DoubleCall* call = logCall(c, op, self, stack, argCount, args, text, &overflow);
+    if (c->hook != nullptr && c->hookOp == op && matchesCall(c->hookOnCall, call->callNumber))
+        c->hook(c->hookContext, call);
+    deliverScriptedMessages(c, call);
+    raiseScriptedFault(c, call);
+}
+
+intptr_t doubleSendToDvdWindow(uint32_t message, int32_t post, intptr_t wParam, intptr_t lParam) {
+    HWND window = static_cast<HWND>(doubleControl()->dvdWindow);
+    if (post)
+        return PostMessageA(window, message, static_cast<WPARAM>(wParam), lParam);
+    return SendMessageA(window, message, static_cast<WPARAM>(wParam), lParam);
+}
+
+extern "C" void DOUBLE_CDECL doubleAttach(DoubleControl* control) {
+    attached = control;
+}

@@ -1,0 +1,34 @@
+// What every recording double does on entry to an operation: log the call, then run the test's
+// hook, deliver scripted window messages and raise a scripted fault.
+#pragma once
+
+#include "double_control.h"
+
+#include <stdint.h>
+
+// The attached control block, or this double's private one with the defaults.
+DoubleControl* doubleControl();
+
+// Logs the call and acts out the script for its start. `text` (may be null) is copied.
+void doubleEnter(int op, void* self, uintptr_t stack, int argCount, const intptr_t* args,
+                 const char* text);
+
+// Sends (post == 0) or posts a message to the window given to the DVD navigator's init.
+intptr_t doubleSendToDvdWindow(uint32_t message, int32_t post, intptr_t wParam, intptr_t lParam);
+
+// The stack pointer at entry of the function using it: the address of its return address.
+#define DOUBLE_ENTRY_STACK() ((uintptr_t)__builtin_frame_address(0) + sizeof(void*))
+
+// DOUBLE_ENTER(op, self, text, args...): first statement of every operation.
+#define DOUBLE_ENTER(op, self, text, ...)                                                          \
+    do {                                                                                           \
+        const intptr_t doubleArgs[] = {0, __VA_ARGS__};                                            \
+        doubleEnter((op), (self), DOUBLE_ENTRY_STACK(),                                            \
+                    (int)(sizeof(doubleArgs) / sizeof(doubleArgs[0])) - 1, doubleArgs + 1,         \
+                    (text));                                                                       \
+    } while (0)
+
+#define DOUBLE_RESULT(op) (doubleControl()->result[(op)])
+
+// Every double exports its attach function by ordinal 100.
+extern "C" void DOUBLE_CDECL doubleAttach(DoubleControl* control);

@@ -1,0 +1,191 @@
+// The command table as a host sees it before and without media: getters, flag setters, codes
+// without a command, and the playlist commands.
+#include "host_fixture.h"
+
+#include <string.h>
+
+namespace {
+
+struct FlagCommand {
+    const char* name;
+    int setter;
+    int getter;
+    int initial;
+};
+
+// Setters whose getter reads the field back as it was given.
+const FlagCommand kFlagCommands[] = {
+    {"range mode", VOD_SET_RANGE_MODE, VOD_GET_RANGE_MODE, 0},
+    {"double click", VOD_SET_DBLCLICK_FULLSCREEN, VOD_GET_DBLCLICK_FULLSCREEN, 0},
+    {"click toggle", VOD_SET_CLICK_TOGGLE, VOD_GET_CLICK_TOGGLE, 0},
+    {"context menu", VOD_SET_CONTEXT_MENU, VOD_GET_CONTEXT_MENU, 0},
+};
+
+struct Getter {
+    const char* name;
+    int command;
+    int expected;
+};
+
+// What a freshly loaded plug-in answers before any start-up.
+const Getter kInitialGetters[] = {
+    {"picture 52", VOD_GET_PICTURE_52, 128}, {"picture 53", VOD_GET_PICTURE_53, 128},
+    {"picture 54", VOD_GET_PICTURE_54, 128}, {"playing", VOD_IS_PLAYING, 0},
+    {"open", VOD_IS_OPEN, 0},                {"full screen", VOD_IS_FULLSCREEN, 0},
+    {"time display", VOD_GET_TIME_DISPLAY, 1}, {"muted", VOD_IS_MUTED, 0},
+    {"range mode", VOD_GET_RANGE_MODE, 0},   {"duration", VOD_GET_DURATION, 0},
+    {"index", VOD_GET_INDEX, 1},             {"count", VOD_GET_COUNT, 1},
+    {"video size", VOD_GET_VIDEO_SIZE, 0},   {"has video", VOD_HAS_VIDEO, 0},
+    {"double click", VOD_GET_DBLCLICK_FULLSCREEN, 0}, {"click toggle", VOD_GET_CLICK_TOGGLE, 0},
+    {"context menu", VOD_GET_CONTEXT_MENU, 0},
+};
+
+} // namespace
+
+using CommandTable = HostTest;
+
+TEST_F(CommandTable, AnswersItsInitialStateBeforeStartUp) {
+    for (const Getter& g : kInitialGetters) {
+        EXPECT_EQ(g.expected, call(g.command)) << g.name;
+    }
+    EXPECT_TRUE(operations().empty()) << "no getter reaches a closed library";
+}
+
+TEST_F(CommandTable, FlagSettersAreReadBackAsGiven) {
+    for (const FlagCommand& f : kFlagCommands) {
+        for (int value : {1, 7, -1, 0}) {
+            EXPECT_EQ(1, call(f.setter, value)) << f.name;
+            EXPECT_EQ(value, call(f.getter)) << f.name << " set to " << value;
+        }
+    }
+}
+
+TEST_F(CommandTable, SegmentBoundsAutoNextLoopAndLockChangeNothingVisible) {
+    // They have no getter of their own; they only answer 1.
+    for (int command : {VOD_SET_RANGE_START, VOD_SET_RANGE_END, VOD_SET_AUTO_NEXT, VOD_SET_LOOP,
+                        VOD_SET_SELECTION_LOCK}) {
+        EXPECT_EQ(1, call(command, 42)) << command;
+    }
+    EXPECT_TRUE(notifications().empty());
+}
+
+TEST_F(CommandTable, CodesWithoutCommandReturnOneAndChangeNothing) {
+    initPlayer();
+    call(VOD_SET_CLICK_TOGGLE, 1);
+    clearCalls();
+    for (int code : {8614, 8626, 8573, 8633, 0, -1, 0x7FFFFFFF}) {
+        EXPECT_EQ(1, call(code, 123, 456)) << code;
+    }
+    EXPECT_EQ(1, call(VOD_GET_CLICK_TOGGLE));
+    EXPECT_EQ(1, call(VOD_GET_COUNT));
+    EXPECT_TRUE(operations().empty());
+    EXPECT_TRUE(notifications().empty());
+}
+
+TEST_F(CommandTable, GettersWithParametersLeaveThemWhenNothingAnswers) {
+    // Nothing open and no engine: the position and control 44 come back as passed.
+    EXPECT_EQ(12345, call(VOD_GET_POSITION, 12345));
+    EXPECT_EQ(-7, call(VOD_QUERY_44, -7));
+    EXPECT_EQ(0, call(VOD_GET_WAVE_VOLUME, 0x11112222, 0x33334444)) << "no mixer yet";
+    EXPECT_EQ(0, call(VOD_STOP)) << "nothing to stop";
+    EXPECT_EQ(1, call(VOD_CLOSE));
+    EXPECT_EQ(0, call(VOD_NEXT)) << "one-entry list at its end";
+    EXPECT_EQ(0, call(VOD_PEEK_NEXT));
+    EXPECT_EQ(0, call(VOD_PEEK_PREVIOUS));
+}
+
+TEST_F(CommandTable, VideoSizePacksWidthAndHeight) {
+    initPlayer();
+    doubles().pictureWidth = 720;
+    doubles().pictureHeight = 576;
+    char entry[] = "C:\\media\\a.mpg";
+    ASSERT_EQ(1, call(VOD_PLAY_FILE, reinterpret_cast<intptr_t>(entry), 0));
+    EXPECT_EQ(0x02D00240, call(VOD_GET_VIDEO_SIZE));
+}
+
+TEST_F(CommandTable, PermissionsAreResetByEveryStartUp) {
+    for (int round = 0; round < 2; ++round) {
+        for (const FlagCommand& f : kFlagCommands) {
+            call(f.setter, 1);
+        }
+        ASSERT_TRUE(initPlayer());
+        EXPECT_EQ(0, call(VOD_GET_CONTEXT_MENU));
+        EXPECT_EQ(0, call(VOD_GET_CLICK_TOGGLE));
+        EXPECT_EQ(0, call(VOD_GET_DBLCLICK_FULLSCREEN));
+        EXPECT_EQ(1, call(VOD_GET_RANGE_MODE)) << "not a permission: kept";
+        call(VOD_SET_RANGE_MODE, 0);
+    }
+}
+
+using PlaylistCommands = HostTest;
+
+TEST_F(PlaylistCommands, SplitsTheHostBufferInPlaceAndOpensEntryZero) {
+    initPlayer();
+    char list[] = "C:\\v\\a.mpg|C:\\v\\b.mpg|C:\\v\\c.mpg";
+    ASSERT_EQ(1, call(VOD_SET_PLAYLIST, reinterpret_cast<intptr_t>(list), 0));
+    EXPECT_EQ(3, call(VOD_GET_COUNT));
+    EXPECT_EQ(1, call(VOD_GET_INDEX));
+    EXPECT_STREQ("C:\\v\\a.mpg", list);
+    EXPECT_STREQ("C:\\v\\b.mpg", list + 11);
+    EXPECT_STREQ("C:\\v\\c.mpg", list + 22);
+    const DoubleCall* open = lastCallTo(DOUBLE_ENGINE_OPEN);
+    ASSERT_NE(nullptr, open);
+    EXPECT_STREQ("C:\\v\\a.mpg", open->text);
+}
+
+TEST_F(PlaylistCommands, CountFollowsTheSeparators) {
+    struct Case {
+        const char* text;
+        int count;
+    } cases[] = {
+        {"one\r\ntwo\r\n", 3}, {"x\ry\rz", 3}, {"", 1}, {"a|b|", 3}, {"x\r\ny|z", 3},
+    };
+    for (const Case& c : cases) {
+        std::string buffer = c.text;
+        call(VOD_SET_PLAYLIST, reinterpret_cast<intptr_t>(&buffer[0]), 0);
+        EXPECT_EQ(c.count, call(VOD_GET_COUNT)) << "list text \"" << c.text << "\"";
+        call(VOD_STOP);
+    }
+}
+
+TEST_F(PlaylistCommands, NullTextsCountAsEmpty) {
+    initPlayer();
+    EXPECT_EQ(0, call(VOD_SET_PLAYLIST, 0, 1)) << "the empty entry opens nothing";
+    EXPECT_EQ(1, call(VOD_GET_COUNT));
+    EXPECT_EQ(0, call(VOD_PLAY_FILE, 0, 1));
+    EXPECT_EQ(0, countOf(DOUBLE_ENGINE_OPEN));
+}
+
+TEST_F(PlaylistCommands, PlayFileKeepsItsFirst511Characters) {
+    initPlayer();
+    std::string entry(600, 'x');
+    ASSERT_EQ(1, call(VOD_PLAY_FILE, reinterpret_cast<intptr_t>(entry.c_str()), 0));
+    const DoubleCall* open = lastCallTo(DOUBLE_ENGINE_OPEN);
+    ASSERT_NE(nullptr, open);
+    EXPECT_EQ(std::string(511, 'x'), open->text);
+    EXPECT_EQ(1, call(VOD_GET_COUNT)) << "the playlist is not touched";
+}
+
+using Notifications = HostTest;
+
+TEST_F(Notifications, OpenedIsSentPlayingAndPausedArePosted) {
+    initPlayer();
+    char entry[] = "vod/v?id=7&path=a.mpg&k=1";
+    ASSERT_EQ(1, call(VOD_PLAY_FILE, reinterpret_cast<intptr_t>(entry), 1));
+    ASSERT_EQ(1u, notifications().size()) << "auto-play posts no NOTIFY_PLAYING";
+    const Notification& opened = notifications()[0];
+    EXPECT_EQ(NOTIFY_OPENED, opened.code);
+    EXPECT_TRUE(opened.sent);
+    EXPECT_TRUE(opened.duringCall);
+    EXPECT_EQ("v?id=7&path=a.mpg", opened.text);
+
+    call(VOD_PAUSE);
+    call(VOD_PLAY);
+    EXPECT_EQ(1u, notifications().size()) << "posted ones wait for the host's own loop";
+    pump();
+    ASSERT_EQ(3u, notifications().size());
+    EXPECT_EQ(NOTIFY_PAUSED, notifications()[1].code);
+    EXPECT_FALSE(notifications()[1].sent);
+    EXPECT_EQ(NOTIFY_PLAYING, notifications()[2].code);
+    EXPECT_FALSE(notifications()[2].sent);
+}
