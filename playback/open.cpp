@@ -33,12 +33,16 @@ const char kDialogClass[] = "#32770";
 void invalidateHost() { InvalidateRect(player.hostWindow, nullptr, TRUE); }
 
 // ---- The error box --------------------------------------------------------------------------
+// The closer closes the box this open showed and no other: not an "Error" box of another
+// program or thread, nor one the host opens, before or while ours is up. So the box is noted
+// by its handle as it is created.
 
-// Error boxes of this thread that were already open before ours: the closer leaves them alone,
-// as it leaves alone every window of other threads and programs.
-constexpr int kMaxKnownBoxes = 16;
-HWND knownErrorBoxes[kMaxKnownBoxes];
-int knownErrorBoxCount = 0;
+struct ErrorBox {
+    HWND window = nullptr;
+    DWORD shownAt = 0;
+};
+ErrorBox currentErrorBox;
+HHOOK errorBoxHook = nullptr;
 
 bool isErrorBox(HWND window) {
     char className[16] = {};
@@ -48,35 +52,48 @@ bool isErrorBox(HWND window) {
     return strcmp(className, kDialogClass) == 0 && strcmp(title, kOpenFailedCaption) == 0;
 }
 
-bool wasKnownBefore(HWND window) {
-    for (int i = 0; i < knownErrorBoxCount; ++i) {
-        if (knownErrorBoxes[i] == window) {
-            return true;
+void stopNotingErrorBox() {
+    if (errorBoxHook) {
+        UnhookWindowsHookEx(errorBoxHook);
+        errorBoxHook = nullptr;
+    }
+}
+
+// The first top-level dialog created on this thread once MessageBoxA has started is its box.
+LRESULT CALLBACK noteErrorBox(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_CREATEWND) {
+        HWND window = reinterpret_cast<HWND>(wParam);
+        const CREATESTRUCTA* create = reinterpret_cast<CBT_CREATEWNDA*>(lParam)->lpcs;
+        char className[16] = {};
+        GetClassNameA(window, className, sizeof className);
+        if ((create->style & WS_CHILD) == 0 && strcmp(className, kDialogClass) == 0) {
+            currentErrorBox.window = window;
+            stopNotingErrorBox();
         }
     }
-    return false;
+    return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
-BOOL CALLBACK rememberErrorBox(HWND window, LPARAM) {
-    if (knownErrorBoxCount < kMaxKnownBoxes && isErrorBox(window)) {
-        knownErrorBoxes[knownErrorBoxCount++] = window;
-    }
-    return TRUE;
-}
-
-BOOL CALLBACK findOurErrorBox(HWND window, LPARAM found) {
-    if (isErrorBox(window) && !wasKnownBefore(window)) {
-        *reinterpret_cast<HWND*>(found) = window;
-        return FALSE;
-    }
-    return TRUE;
+void armErrorBoxCloser(UINT periodMs) {
+    SetTimer(player.videoWindow, kErrorBoxTimerId, periodMs, errorBoxCloserProc);
 }
 
 void showOpenErrorBox() {
-    knownErrorBoxCount = 0;
-    EnumThreadWindows(GetCurrentThreadId(), rememberErrorBox, 0);
-    SetTimer(player.videoWindow, kErrorBoxTimerId, kErrorBoxPeriodMs, errorBoxCloserProc);
+    // The host may have started this open from inside the box of another one: that box takes
+    // its own turn again afterwards.
+    ErrorBox outer = currentErrorBox;
+    currentErrorBox = ErrorBox{nullptr, GetTickCount()};
+    errorBoxHook = SetWindowsHookExA(WH_CBT, noteErrorBox, nullptr, GetCurrentThreadId());
+    armErrorBoxCloser(kErrorBoxPeriodMs);
     MessageBoxA(nullptr, kOpenFailedText, kOpenFailedCaption, MB_ICONERROR);
+    stopNotingErrorBox();
+    currentErrorBox = outer;
+    if (outer.window && IsWindow(outer.window)) {
+        // Ours took over its timer (one identifier for all): give it back what is left.
+        DWORD elapsed = GetTickCount() - outer.shownAt;
+        armErrorBoxCloser(elapsed < kErrorBoxPeriodMs ? kErrorBoxPeriodMs - elapsed
+                                                      : USER_TIMER_MINIMUM);
+    }
 }
 
 // ---- The failure chain ----------------------------------------------------------------------
@@ -267,9 +284,8 @@ void showInfoText(const char* text, size_t length) {
 }
 
 void CALLBACK errorBoxCloserProc(HWND window, UINT, UINT_PTR timerId, DWORD) {
-    HWND box = nullptr;
-    EnumThreadWindows(GetCurrentThreadId(), findOurErrorBox, reinterpret_cast<LPARAM>(&box));
-    if (box) {
+    HWND box = currentErrorBox.window;
+    if (box && IsWindow(box) && isErrorBox(box)) {
         SendMessageA(box, WM_COMMAND, IDCANCEL, 0);
     }
     KillTimer(window, timerId);
