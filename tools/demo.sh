@@ -8,8 +8,9 @@
 # (as on a server or in CI) it runs on a virtual screen through tools/demo/demo.txt and leaves
 # screenshots (PNG) and the plug-in's frame snapshots (BMP) in out/demo/.
 #
-# Environment: BUILD_ROOT (default build) holds win32/, native/ and the Wine prefix; OUT_DIR
-# (default out) receives media/ and demo/; QARNVOD_DISPLAY picks the virtual display (e.g. :71).
+# Environment: BUILD_ROOT (default build) holds win32/, native/ and demo-wine/ (the demo's own
+# Wine prefix and locale, apart from the tests' prefix); OUT_DIR (default out) receives media/
+# and demo/; QARNVOD_DISPLAY picks the virtual display (e.g. :71).
 set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -44,13 +45,29 @@ fi
 
 host=$build/win32/bin/qarnvod-host.exe
 
+# The plug-in's texts are Chinese in code page 936, so the host runs in a Chinese locale: Wine
+# takes the ANSI code page from LC_CTYPE. The locale is compiled into the build root (LOCPATH),
+# which needs neither root nor a change to the system's locales. The demo keeps its own Wine
+# prefix, made in that locale, so the tests' prefix stays as it is.
+demo_wine=$build/demo-wine
+use_chinese_locale() {
+    local locales=$demo_wine/locale
+    if [ ! -e "$locales/zh_CN.UTF-8/LC_CTYPE" ]; then
+        step "compiling the locale zh_CN.UTF-8 into $locales (once)"
+        mkdir -p "$locales"
+        run_logged localedef -i zh_CN -f UTF-8 "$locales/zh_CN.UTF-8"
+    fi
+    export LOCPATH=$locales LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
+}
+
 display_reachable() {
     [ -n "${DISPLAY:-}" ] && xwd -root -silent -display "$DISPLAY" >/dev/null 2>&1
 }
 
 if display_reachable; then
     step "opening the sample host on $DISPLAY (close its window to finish)"
-    export WINEPREFIX=$build/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    use_chinese_locale
+    export WINEPREFIX=$demo_wine/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
     cd "$out"
     status=0
     wine "$host" --loop --playlist media/playlist.txt || status=$?
@@ -59,8 +76,9 @@ if display_reachable; then
 fi
 
 step "no display: running tools/demo/demo.txt on a virtual screen"
+use_chinese_locale
 # shellcheck source=tools/wine-env.sh
-source tools/wine-env.sh # starts Xvfb, the Wine prefix and a wineserver; stops them on exit
+BUILD_ROOT=$demo_wine source tools/wine-env.sh # Xvfb, the prefix, a wineserver; stopped on exit
 mkdir -p "$out/demo"
 rm -f "$out"/demo/*.bmp "$out"/demo/*.png
 script=$(winepath -w "$repo/tools/demo/demo.txt")

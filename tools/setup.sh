@@ -4,7 +4,8 @@
 set -euo pipefail
 
 packages=(g++-mingw-w64-i686 wine wine32:i386 wine64 xvfb xauth cmake googletest
-          libbenchmark-dev libgtest-dev x11-apps imagemagick clang lld llvm)
+          libbenchmark-dev libgtest-dev x11-apps imagemagick clang lld llvm
+          locales fonts-wqy-microhei)
 
 need_i386=0
 dpkg --print-foreign-architectures | grep -qx i386 || need_i386=1
