@@ -3,6 +3,8 @@
 #include "plugin/PlayerState.h"
 #include "video/input.h"
 
+#include <string.h>
+
 namespace {
 
 const char kVideoWindowClass[] = "VODWINDOW";
@@ -17,6 +19,34 @@ void registerVideoWindowClass() {
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOWTEXT + 1);
     windowClass.lpszClassName = kVideoWindowClass;
     RegisterClassExA(&windowClass);
+}
+
+bool isVideoWindowOfThisModule(HWND window) {
+    char className[sizeof kVideoWindowClass + 1] = {};
+    GetClassNameA(window, className, sizeof className);
+    return strcmp(className, kVideoWindowClass) == 0 &&
+           reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(window, GWLP_HINSTANCE)) ==
+               player.moduleInstance;
+}
+
+BOOL CALLBACK findVideoWindowAmongChildren(HWND window, LPARAM found) {
+    if (isVideoWindowOfThisModule(window)) {
+        *reinterpret_cast<HWND*>(found) = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CALLBACK findVideoWindowUnder(HWND topLevel, LPARAM found) {
+    EnumChildWindows(topLevel, findVideoWindowAmongChildren, found);
+    return *reinterpret_cast<HWND*>(found) == nullptr;
+}
+
+// A video window of this module anywhere among the calling thread's windows, or null.
+HWND findVideoWindowOfThisModule() {
+    HWND found = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), findVideoWindowUnder, reinterpret_cast<LPARAM>(&found));
+    return found;
 }
 
 } // namespace
@@ -85,6 +115,14 @@ void releaseWindowsForUnload() {
     }
     if (player.fullScreenWindow) {
         DestroyWindow(player.fullScreenWindow);
+    }
+    // A start-up does not release the video window of an earlier one, so there may be more.
+    // Bounded: a window that will not go must not hold the unload.
+    for (int i = 0; i < 256; ++i) {
+        HWND leftover = findVideoWindowOfThisModule();
+        if (!leftover || !DestroyWindow(leftover)) {
+            break;
+        }
     }
     UnregisterClassA(kVideoWindowClass, player.moduleInstance);
     UnregisterClassA("TempWndProc", player.moduleInstance);
