@@ -14,7 +14,9 @@ namespace {
 
 const char kDvdDisplayName[] = "DVD";
 
-bool lowByteSet(int32_t result) { return (result & 0xFF) != 0; }
+bool lowByteSet(int32_t result) {
+    return (result & 0xFF) != 0;
+}
 
 uint32_t totalSeconds() {
     DvdTimeCode total = {};
@@ -86,11 +88,17 @@ void onDvdTitleChange() {
     }
 }
 
-void onDvdEnd() { notifyHost(NOTIFY_ENDED, 0, false); }
+void onDvdEnd() {
+    notifyHost(NOTIFY_ENDED, 0, false);
+}
 
-int dvdPlay() { return player.dvd->play() ? 1 : 0; }
+int dvdPlay() {
+    return player.dvd->play() ? 1 : 0;
+}
 
-void dvdPause() { player.dvd->pause(); }
+void dvdPause() {
+    player.dvd->pause();
+}
 
 void dvdSeek(uint32_t seconds) {
     DvdTimeCode total = {};
@@ -98,7 +106,9 @@ void dvdSeek(uint32_t seconds) {
     player.dvd->playAtTime(timeCodeAt(seconds, frames));
 }
 
-uint32_t dvdPositionSeconds() { return timeCodeSeconds(*player.dvd->currentTime()); }
+uint32_t dvdPositionSeconds() {
+    return timeCodeSeconds(*player.dvd->currentTime());
+}
 
 void runDvdMenuCommand(uint32_t command) {
     if (!player.dvd) {

@@ -60,10 +60,13 @@ void handleEndOfFile() {
 
 } // namespace
 
-void CALLBACK monitorTimerProc(HWND, UINT, UINT_PTR, DWORD) { onMonitorTick(); }
+void CALLBACK monitorTimerProc(HWND, UINT, UINT_PTR, DWORD) {
+    onMonitorTick();
+}
 
 void onMonitorTick() {
-    if (player.fullScreen && moreThanElapsed(timeGetTime(), player.lastActivityTime, kCursorIdleMs)) {
+    if (player.fullScreen &&
+        moreThanElapsed(timeGetTime(), player.lastActivityTime, kCursorIdleMs)) {
         setCursorVisible(0);
     }
     if (player.rangeMode) {

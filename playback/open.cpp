@@ -30,7 +30,9 @@ const char kOpenFailedText[] = "文件打开失败,请与管理员联系!";
 const char kOpenFailedCaption[] = "Error";
 const char kDialogClass[] = "#32770";
 
-void invalidateHost() { InvalidateRect(player.hostWindow, nullptr, TRUE); }
+void invalidateHost() {
+    InvalidateRect(player.hostWindow, nullptr, TRUE);
+}
 
 // ---- The error box --------------------------------------------------------------------------
 // The closer closes the box this open showed and no other: not an "Error" box of another
@@ -168,8 +170,7 @@ struct OpenProgress {
     int result = 0;
 };
 
-void openInEngine(const char* path, const char* displayName, int autoPlay,
-                  OpenProgress& progress) {
+void openInEngine(const char* path, const char* displayName, int autoPlay, OpenProgress& progress) {
     if (player.engine->open(player.videoWindow, path, 0, 0) == 0) {
         showOpenErrorBox();
         advanceAfterFailedOpen();

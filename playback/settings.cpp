@@ -9,7 +9,9 @@
 
 namespace {
 
-bool fileOpenInEngine() { return player.engine && player.mediaOpen; }
+bool fileOpenInEngine() {
+    return player.engine && player.mediaOpen;
+}
 
 void checkMenuItem(UINT command, bool checked) {
     if (player.contextMenu) {
@@ -18,7 +20,9 @@ void checkMenuItem(UINT command, bool checked) {
     }
 }
 
-void sendPictureLevel(int32_t code, int32_t level) { player.engine->control(code, level, 0); }
+void sendPictureLevel(int32_t code, int32_t level) {
+    player.engine->control(code, level, 0);
+}
 
 } // namespace
 

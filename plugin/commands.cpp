@@ -26,8 +26,12 @@ struct CommandArgs {
 
 using CommandHandler = int (*)(CommandArgs&);
 
-const char* textOf(int32_t param) { return reinterpret_cast<const char*>(param); }
-char* writableTextOf(int32_t param) { return reinterpret_cast<char*>(param); }
+const char* textOf(int32_t param) {
+    return reinterpret_cast<const char*>(param);
+}
+char* writableTextOf(int32_t param) {
+    return reinterpret_cast<char*>(param);
+}
 int32_t addressOf(const void* text) {
     return static_cast<int32_t>(reinterpret_cast<intptr_t>(text));
 }
@@ -53,7 +57,9 @@ int setPlaylist(CommandArgs& args) {
     return openAsCurrentEntry(first ? first : "", args.param2);
 }
 
-int playFile(CommandArgs& args) { return openAsCurrentEntry(textOf(args.param1), args.param2); }
+int playFile(CommandArgs& args) {
+    return openAsCurrentEntry(textOf(args.param1), args.param2);
+}
 
 int seek(CommandArgs& args) {
     uint32_t seconds = static_cast<uint32_t>(args.param1);
@@ -109,9 +115,8 @@ CommandTable makeCommandTable() {
     t.set(VOD_SET_CHANNEL, [](CommandArgs& a) { return setChannel(a.param1), 1; });
     t.set(VOD_PLAY, [](CommandArgs&) { return playMedia(), 1; });
     t.set(VOD_RELAYOUT, [](CommandArgs&) { return layoutVideo(player.barReserve), 1; });
-    t.set(VOD_GET_WAVE_VOLUME, [](CommandArgs& a) {
-        return static_cast<int32_t>(getWaveVolume(&a.param1, &a.param2));
-    });
+    t.set(VOD_GET_WAVE_VOLUME,
+          [](CommandArgs& a) { return static_cast<int32_t>(getWaveVolume(&a.param1, &a.param2)); });
     t.set(VOD_RESTART, [](CommandArgs&) { return restartCurrent(), 1; });
     t.set(VOD_GET_PICTURE_52, [](CommandArgs&) { return player.pictureLevel52 + 128; });
     t.set(VOD_IS_PLAYING, [](CommandArgs&) { return static_cast<int>(player.playing); });
@@ -167,12 +172,14 @@ CommandTable makeCommandTable() {
         player.allowDoubleClickFullScreen = a.param1;
         return 1;
     });
-    t.set(VOD_GET_CLICK_TOGGLE, [](CommandArgs&) { return static_cast<int>(player.allowClickToggle); });
+    t.set(VOD_GET_CLICK_TOGGLE,
+          [](CommandArgs&) { return static_cast<int>(player.allowClickToggle); });
     t.set(VOD_SET_CLICK_TOGGLE, [](CommandArgs& a) {
         player.allowClickToggle = a.param1;
         return 1;
     });
-    t.set(VOD_GET_CONTEXT_MENU, [](CommandArgs&) { return static_cast<int>(player.allowContextMenu); });
+    t.set(VOD_GET_CONTEXT_MENU,
+          [](CommandArgs&) { return static_cast<int>(player.allowContextMenu); });
     t.set(VOD_SET_CONTEXT_MENU, [](CommandArgs& a) {
         player.allowContextMenu = a.param1;
         return 1;

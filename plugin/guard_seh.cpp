@@ -39,8 +39,8 @@ struct GuardFrame {
     void* jumpBuffer[5];                  // __builtin_setjmp's buffer
 };
 
-EXCEPTION_DISPOSITION __cdecl guardHandler(EXCEPTION_RECORD* exception, void* establisher,
-                                           CONTEXT*, void*) {
+EXCEPTION_DISPOSITION __cdecl guardHandler(EXCEPTION_RECORD* exception, void* establisher, CONTEXT*,
+                                           void*) {
     if (exception->ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND)) {
         return ExceptionContinueSearch;
     }

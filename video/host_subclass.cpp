@@ -14,8 +14,7 @@ LRESULT CALLBACK hostSubclassProc(HWND window, UINT message, WPARAM wParam, LPAR
 void installHostSubclass() {
     // Never chain to ourselves; a new host window after a new start-up is still subclassed
     // even if a stale procedure was left saved.
-    WNDPROC current =
-        reinterpret_cast<WNDPROC>(GetWindowLongPtrA(player.hostWindow, GWLP_WNDPROC));
+    WNDPROC current = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(player.hostWindow, GWLP_WNDPROC));
     if (current == hostSubclassProc) {
         return;
     }

@@ -63,7 +63,9 @@ bool onVideoButtonDown() {
     return true;
 }
 
-void onVideoMouseActivity() { showHandCursor(); }
+void onVideoMouseActivity() {
+    showHandCursor();
+}
 
 void onVideoDoubleClick() {
     if (!player.allowDoubleClickFullScreen) {
@@ -85,7 +87,9 @@ void onVideoRightButton(HWND window, LPARAM point) {
     }
 }
 
-void onVideoTimer() { onMonitorTick(); }
+void onVideoTimer() {
+    onMonitorTick();
+}
 
 void onVideoCommand(WPARAM command) {
     switch (LOWORD(command)) {
@@ -124,6 +128,10 @@ void onVideoCommand(WPARAM command) {
     runRangedCommand(static_cast<uint32_t>(command));
 }
 
-void onVideoDvdTitleChanged() { onDvdTitleChange(); }
+void onVideoDvdTitleChanged() {
+    onDvdTitleChange();
+}
 
-void onVideoDvdEnded() { onDvdEnd(); }
+void onVideoDvdEnded() {
+    onDvdEnd();
+}

@@ -53,10 +53,9 @@ HWND findVideoWindowOfThisModule() {
 
 int createVideoWindow(HWND host) {
     registerVideoWindowClass();
-    player.videoWindow = CreateWindowExA(
-        0, kVideoWindowClass, kVideoWindowClass,
-        WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 0, 0, host, nullptr,
-        player.moduleInstance, nullptr);
+    player.videoWindow = CreateWindowExA(0, kVideoWindowClass, kVideoWindowClass,
+                                         WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
+                                         0, 0, 0, 0, host, nullptr, player.moduleInstance, nullptr);
     if (!player.videoWindow) {
         return 0;
     }

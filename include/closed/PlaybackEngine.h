@@ -9,16 +9,16 @@
 
 // Codes of PlaybackEngine::control.
 enum EngineControl : int32_t {
-    ENGINE_VOLUME = 4,         // a, b = volume values 0..100
-    ENGINE_CONTROL_5 = 5,      // a = host's value (stand-in: playback rate in percent)
-    ENGINE_LENGTH_MS = 19,     // result = length in milliseconds
-    ENGINE_PICTURE_SIZE = 22,  // a = int32_t* width, b = int32_t* height
-    ENGINE_AT_END = 32,        // result non-zero once playback reached the end
-    ENGINE_QUERY_44 = 44,      // result returned to the host (stand-in: buffering percentage)
-    ENGINE_PICTURE_52 = 52,    // a = level -128..127 (stand-in: brightness)
-    ENGINE_PICTURE_53 = 53,    // a = level -128..127 (stand-in: contrast)
-    ENGINE_PICTURE_54 = 54,    // a = level -128..127 (stand-in: saturation)
-    ENGINE_TIME_DISPLAY = 55,  // a = on/off, b = 1
+    ENGINE_VOLUME = 4,        // a, b = volume values 0..100
+    ENGINE_CONTROL_5 = 5,     // a = host's value (stand-in: playback rate in percent)
+    ENGINE_LENGTH_MS = 19,    // result = length in milliseconds
+    ENGINE_PICTURE_SIZE = 22, // a = int32_t* width, b = int32_t* height
+    ENGINE_AT_END = 32,       // result non-zero once playback reached the end
+    ENGINE_QUERY_44 = 44,     // result returned to the host (stand-in: buffering percentage)
+    ENGINE_PICTURE_52 = 52,   // a = level -128..127 (stand-in: brightness)
+    ENGINE_PICTURE_53 = 53,   // a = level -128..127 (stand-in: contrast)
+    ENGINE_PICTURE_54 = 54,   // a = level -128..127 (stand-in: saturation)
+    ENGINE_TIME_DISPLAY = 55, // a = on/off, b = 1
 };
 
 // Modes of PlaybackEngine::position.

@@ -29,14 +29,22 @@ struct Getter {
 
 // What a freshly loaded plug-in answers before any start-up.
 const Getter kInitialGetters[] = {
-    {"picture 52", VOD_GET_PICTURE_52, 128}, {"picture 53", VOD_GET_PICTURE_53, 128},
-    {"picture 54", VOD_GET_PICTURE_54, 128}, {"playing", VOD_IS_PLAYING, 0},
-    {"open", VOD_IS_OPEN, 0},                {"full screen", VOD_IS_FULLSCREEN, 0},
-    {"time display", VOD_GET_TIME_DISPLAY, 1}, {"muted", VOD_IS_MUTED, 0},
-    {"range mode", VOD_GET_RANGE_MODE, 0},   {"duration", VOD_GET_DURATION, 0},
-    {"index", VOD_GET_INDEX, 1},             {"count", VOD_GET_COUNT, 1},
-    {"video size", VOD_GET_VIDEO_SIZE, 0},   {"has video", VOD_HAS_VIDEO, 0},
-    {"double click", VOD_GET_DBLCLICK_FULLSCREEN, 0}, {"click toggle", VOD_GET_CLICK_TOGGLE, 0},
+    {"picture 52", VOD_GET_PICTURE_52, 128},
+    {"picture 53", VOD_GET_PICTURE_53, 128},
+    {"picture 54", VOD_GET_PICTURE_54, 128},
+    {"playing", VOD_IS_PLAYING, 0},
+    {"open", VOD_IS_OPEN, 0},
+    {"full screen", VOD_IS_FULLSCREEN, 0},
+    {"time display", VOD_GET_TIME_DISPLAY, 1},
+    {"muted", VOD_IS_MUTED, 0},
+    {"range mode", VOD_GET_RANGE_MODE, 0},
+    {"duration", VOD_GET_DURATION, 0},
+    {"index", VOD_GET_INDEX, 1},
+    {"count", VOD_GET_COUNT, 1},
+    {"video size", VOD_GET_VIDEO_SIZE, 0},
+    {"has video", VOD_HAS_VIDEO, 0},
+    {"double click", VOD_GET_DBLCLICK_FULLSCREEN, 0},
+    {"click toggle", VOD_GET_CLICK_TOGGLE, 0},
     {"context menu", VOD_GET_CONTEXT_MENU, 0},
 };
 
