@@ -4,6 +4,7 @@
 #include "test_pattern.h"
 #include "tone.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -37,10 +38,10 @@ void writeBitmapInfo(RiffFile& f, const AviSpec& spec, uint32_t imageBytes) {
     f.u32(imageBytes);
     f.u32(0);
     f.u32(0);
-    f.u32(paletted ? 256 : 0);
+    f.u32(paletted ? uint32_t(spec.palette.size()) : 0);
     f.u32(0);
     if (paletted) {
-        for (const Rgb& c : testPalette()) {
+        for (const Rgb& c : spec.palette) {
             const uint8_t quad[4] = {c.b, c.g, c.r, 0};
             f.bytes(quad, 4);
         }
@@ -84,15 +85,16 @@ void writePcmFormat(RiffFile& f) {
     f.u16(16);
 }
 
-void frameBytes(const IndexedImage& image, int bits, std::vector<uint8_t>& out) {
-    const uint32_t stride = rowStride(image.width, bits);
-    out.assign(size_t(stride) * size_t(image.height), 0);
+// The test pattern drawn as indices, stored as they are (8-bit) or looked up (24-bit).
+void paintTestPattern(const AviSpec& spec, IndexedImage& image, int frame, uint8_t* rows,
+                      uint32_t stride) {
+    drawTestPattern(image, PatternFrame{frame, spec.frames, spec.fps, spec.label});
     const std::vector<Rgb>& palette = testPalette();
     for (int y = 0; y < image.height; ++y) {
-        // DIB rows run bottom-up.
+        // The drawing runs top-down, the rows bottom-up.
         const uint8_t* src = &image.pixels[size_t(image.height - 1 - y) * size_t(image.width)];
-        uint8_t* dst = &out[size_t(y) * stride];
-        if (bits == 8) {
+        uint8_t* dst = rows + size_t(y) * stride;
+        if (spec.bitsPerPixel == 8) {
             std::memcpy(dst, src, size_t(image.width));
         } else {
             for (int x = 0; x < image.width; ++x) {
@@ -107,8 +109,11 @@ void frameBytes(const IndexedImage& image, int bits, std::vector<uint8_t>& out) 
 
 } // namespace
 
-bool writeTestAvi(const std::string& path, const AviSpec& spec) {
-    if (spec.bitsPerPixel != 8 && spec.bitsPerPixel != 24) {
+bool writeAvi(const std::string& path, const AviSpec& spec, const FramePainter& paint) {
+    const bool paletteFits = spec.bitsPerPixel == 8
+                                 ? !spec.palette.empty() && spec.palette.size() <= 256
+                                 : spec.bitsPerPixel == 24;
+    if (!paletteFits) {
         return false;
     }
     RiffFile f(path);
@@ -160,13 +165,13 @@ bool writeTestAvi(const std::string& path, const AviSpec& spec) {
     f.beginList("LIST", "movi");
     const uint32_t moviType = f.tell() - 4;
     std::vector<IndexEntry> index;
-    IndexedImage image(spec.width, spec.height);
-    std::vector<uint8_t> pixels;
+    const uint32_t stride = rowStride(spec.width, spec.bitsPerPixel);
+    std::vector<uint8_t> pixels(imageBytes);
     std::vector<int16_t> samples;
     int64_t samplesWritten = 0;
     for (int i = 0; i < spec.frames && f.ok(); ++i) {
-        drawTestPattern(image, PatternFrame{i, spec.frames, spec.fps, spec.label});
-        frameBytes(image, spec.bitsPerPixel, pixels);
+        std::fill(pixels.begin(), pixels.end(), uint8_t(0));
+        paint(i, pixels.data(), stride);
         index.push_back(
             {{'0', '0', 'd', 'b'}, kAviifKeyframe, f.tell() - moviType, uint32_t(pixels.size())});
         f.beginChunk("00db");
@@ -196,6 +201,17 @@ bool writeTestAvi(const std::string& path, const AviSpec& spec) {
     f.end();
     f.end(); // RIFF
     return f.ok();
+}
+
+bool writeTestAvi(const std::string& path, const AviSpec& spec) {
+    AviSpec withPalette = spec;
+    if (spec.bitsPerPixel == 8) {
+        withPalette.palette = testPalette();
+    }
+    IndexedImage image(spec.width, spec.height);
+    return writeAvi(path, withPalette, [&](int frame, uint8_t* rows, uint32_t stride) {
+        paintTestPattern(withPalette, image, frame, rows, stride);
+    });
 }
 
 bool writeToneWav(const std::string& path, int milliseconds) {
