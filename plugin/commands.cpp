@@ -53,8 +53,7 @@ int setPlaylist(CommandArgs& args) {
     // A null text counts as an empty one.
     player.lastIndex = parseListText(player.playlist, writableTextOf(args.param1));
     player.currentIndex = 0;
-    const char* first = player.playlist.at(0);
-    return openAsCurrentEntry(first ? first : "", args.param2);
+    return openAsCurrentEntry(player.playlist.at(0), args.param2); // null: an empty text
 }
 
 int playFile(CommandArgs& args) {
