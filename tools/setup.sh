@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(g++-mingw-w64-i686 wine wine32:i386 wine64 xvfb xauth cmake googletest
-          libbenchmark-dev libgtest-dev x11-apps imagemagick clang lld llvm
+          libbenchmark-dev libgtest-dev x11-apps imagemagick clang lld llvm libclang-rt-14-dev
           locales fonts-wqy-microhei)
 
 need_i386=0

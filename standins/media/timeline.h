@@ -2,6 +2,7 @@
 // plays a disc's chapters this way; the engine has a single clip).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

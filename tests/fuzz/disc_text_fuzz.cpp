@@ -1,0 +1,133 @@
+// The stand-in navigator's disc description (disc.txt), its file paths, and where titles and
+// chapters of what it read lie on the timeline. Input: the text, then (after a zero byte) the
+// chapters' lengths, 4 bytes each, as the clips would report them.
+#include "fuzz_check.h"
+
+#include "media/timeline.h"
+#include "nuvaro/disc_layout.h"
+#include "nuvaro/disc_map.h"
+
+#include <stddef.h>
+#include <stdint.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The disc written back as a description: read again, it must give the same disc.
+std::string describe(const nuvaro::DiscLayout& disc) {
+    std::string text = "disc " + disc.name + "\n";
+    for (const nuvaro::DiscTitle& title : disc.titles) {
+        text += "title " + title.name + "\n";
+        for (const std::string& chapter : title.chapters) {
+            text += "chapter " + chapter + "\n";
+        }
+    }
+    for (const std::string& track : disc.audioTracks) {
+        text += "audio " + track + "\n";
+    }
+    for (const std::string& subtitle : disc.subtitles) {
+        text += "subtitle " + subtitle + "\n";
+    }
+    return text;
+}
+
+bool sameDisc(const nuvaro::DiscLayout& a, const nuvaro::DiscLayout& b) {
+    if (a.name != b.name || a.titles.size() != b.titles.size() || a.audioTracks != b.audioTracks ||
+        a.subtitles != b.subtitles) {
+        return false;
+    }
+    for (size_t t = 0; t < a.titles.size(); ++t) {
+        if (a.titles[t].name != b.titles[t].name || a.titles[t].chapters != b.titles[t].chapters) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The disc's name stands in for any path given to setPath.
+void checkPaths(const nuvaro::DiscLayout& disc) {
+    const std::string& path = disc.name;
+    const std::string folder = nuvaro::discFolderOf(path);
+    check(path.compare(0, folder.size(), folder) == 0, "a disc's folder begins its path");
+    for (const nuvaro::DiscTitle& title : disc.titles) {
+        for (const std::string& chapter : title.chapters) {
+            const std::string file = nuvaro::discFilePath(folder, chapter);
+            check(file.size() >= chapter.size() &&
+                      file.compare(file.size() - chapter.size(), chapter.size(), chapter) == 0,
+                  "chapter path '" + printable(file) + "' ends in the chapter's file name");
+        }
+    }
+}
+
+void checkMap(const nuvaro::DiscLayout& disc, const std::vector<int64_t>& lengths) {
+    std::vector<int> chaptersPerTitle;
+    std::vector<int64_t> clipLengths;
+    for (const nuvaro::DiscTitle& title : disc.titles) {
+        chaptersPerTitle.push_back(int(title.chapters.size()));
+        for (size_t c = 0; c < title.chapters.size(); ++c) {
+            clipLengths.push_back(lengths.empty() ? 0
+                                                  : lengths[clipLengths.size() % lengths.size()]);
+        }
+    }
+    const standin::Timeline timeline(clipLengths);
+    const nuvaro::DiscMap map(chaptersPerTitle, timeline);
+    check(map.titleCount() == int(disc.titles.size()), "one title on the map per title");
+    int64_t start = 0;
+    for (int t = 0; t < map.titleCount(); ++t) {
+        check(map.titleStart(t) == start, "titles follow each other without a gap");
+        int64_t sum = 0;
+        for (int c = 0; c < map.chapterCount(t); ++c) {
+            check(map.chapterStart(t, c) == start + sum, "chapters follow each other");
+            sum += map.chapterLength(t, c) > 0 ? map.chapterLength(t, c) : 0;
+        }
+        start += sum;
+        const int64_t probe = map.titleStart(t) + map.titleLength(t) / 2;
+        const int title = map.titleAt(probe);
+        const int chapter = map.chapterAt(probe);
+        check(title >= 0 && title < map.titleCount() && chapter >= 0 &&
+                  chapter < map.chapterCount(title),
+              "a position on the disc lies in a title and one of its chapters");
+    }
+    check(map.titleAt(-1) >= 0 && map.titleAt(INT64_MAX) == map.titleCount() - 1,
+          "positions before and past the end belong to the first and last titles");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    const size_t zero = input.find('\0');
+    const std::string text = input.substr(0, zero);
+    std::vector<int64_t> lengths;
+    if (zero != std::string::npos) {
+        // Up to 2^32 - 1 ms a chapter: the most a clip's 32-bit frame count can make at
+        // 1 frame a millisecond.
+        for (size_t at = zero + 1; at + 4 <= size; at += 4) {
+            uint32_t length;
+            memcpy(&length, data + at, 4);
+            lengths.push_back(length);
+        }
+    }
+
+    nuvaro::DiscLayout disc;
+    std::string error;
+    if (!nuvaro::parseDiscText(text, disc, error)) {
+        check(!error.empty(), "a refused disc says why");
+        return 0;
+    }
+    check(!disc.name.empty() && !disc.titles.empty(), "a disc has a name and titles");
+    for (const nuvaro::DiscTitle& title : disc.titles) {
+        check(!title.chapters.empty(), "every title has a chapter");
+    }
+
+    nuvaro::DiscLayout again;
+    check(nuvaro::parseDiscText(describe(disc), again, error) && sameDisc(disc, again),
+          "the disc written back reads as the same disc: '" + printable(describe(disc)) + "'");
+
+    checkPaths(disc);
+    checkMap(disc, lengths);
+    return 0;
+}

@@ -1,0 +1,112 @@
+// A playlist entry's display name (sent to the host with NOTIFY_OPENED) and its segment label
+// (the context menu's item), against plain versions written from the rules. The first byte picks
+// the output buffer: even, the 260 bytes the plug-in uses; odd, that byte's value as the size
+// (0 included), to hold the bounds at every size. The rest, up to a zero byte, is the entry.
+#include "fuzz_check.h"
+
+#include "playback/display_name.h"
+#include "video/segment_labels.h"
+
+#include <stddef.h>
+#include <stdint.h>
+#include <string.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr size_t kPluginBufferSize = 260;
+constexpr size_t kPathValueLimit = 259; // characters of the "&path=" value that count
+
+std::string cut(const std::string& text, size_t outSize) {
+    return outSize == 0 ? std::string() : text.substr(0, outSize - 1);
+}
+
+// After the last '/', cut at that part's last '&' (once bounded); the whole entry without '/'.
+std::string referenceDisplayName(const std::string& entry, size_t outSize) {
+    const size_t slash = entry.rfind('/');
+    if (slash == std::string::npos) {
+        return cut(entry, outSize);
+    }
+    std::string name = cut(entry.substr(slash + 1), outSize);
+    const size_t ampersand = name.rfind('&');
+    if (ampersand != std::string::npos) {
+        name.erase(ampersand);
+    }
+    return name;
+}
+
+struct Label {
+    bool hasItem;
+    std::string text;
+};
+
+// "&path=" value (to the next '&', at most 259 characters) after its last '\' or else its last
+// '/', empty with neither; without "&path=", the part after the last '\', or no item.
+Label referenceSegmentLabel(const std::string& entry, size_t outSize) {
+    const std::string key = "&path=";
+    const size_t keyAt = entry.find(key);
+    if (keyAt != std::string::npos) {
+        std::string value = entry.substr(keyAt + key.size());
+        value = value.substr(0, value.find('&')).substr(0, kPathValueLimit);
+        size_t separator = value.rfind('\\');
+        if (separator == std::string::npos) {
+            separator = value.rfind('/');
+        }
+        if (separator == std::string::npos) {
+            return {true, std::string()};
+        }
+        return {true, cut(value.substr(separator + 1), outSize)};
+    }
+    const size_t backslash = entry.rfind('\\');
+    if (backslash == std::string::npos) {
+        return {false, std::string()};
+    }
+    return {true, cut(entry.substr(backslash + 1), outSize)};
+}
+
+// The output as the caller reads it: terminated inside the buffer.
+std::string terminatedText(const char* out, size_t outSize, const char* what) {
+    const void* terminator = memchr(out, '\0', outSize);
+    check(terminator != nullptr, std::string(what) + " is not terminated inside its buffer");
+    return std::string(out);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) {
+        return 0;
+    }
+    const size_t outSize = data[0] % 2 == 0 ? kPluginBufferSize : data[0];
+    const std::string input(reinterpret_cast<const char*>(data + 1), size - 1);
+    const std::string entryText = input.substr(0, input.find('\0'));
+
+    // Exactly sized buffers, so a read or write one byte beyond is caught.
+    std::unique_ptr<char[]> entry(new char[entryText.size() + 1]);
+    memcpy(entry.get(), entryText.c_str(), entryText.size() + 1);
+    std::unique_ptr<char[]> out(new char[outSize == 0 ? 1 : outSize]);
+
+    memset(out.get(), 'X', outSize);
+    makeDisplayName(entry.get(), out.get(), outSize);
+    if (outSize > 0) {
+        const std::string name = terminatedText(out.get(), outSize, "display name");
+        const std::string expected = referenceDisplayName(entryText, outSize);
+        check(name == expected, "display name of '" + printable(entryText) + "' is '" +
+                                    printable(name) + "', expected '" + printable(expected) + "'");
+    }
+
+    memset(out.get(), 'X', outSize);
+    const bool hasItem = segmentLabel(entry.get(), out.get(), outSize);
+    const Label expected = referenceSegmentLabel(entryText, outSize);
+    check(hasItem == expected.hasItem,
+          "segment item for '" + printable(entryText) + "': " + (hasItem ? "one" : "none"));
+    if (outSize > 0) {
+        const std::string label = terminatedText(out.get(), outSize, "segment label");
+        check(label == expected.text, "segment label of '" + printable(entryText) + "' is '" +
+                                          printable(label) + "', expected '" +
+                                          printable(expected.text) + "'");
+    }
+    return 0;
+}

@@ -1,0 +1,74 @@
+// DVD time codes: the plug-in's seconds of a navigator's time code and the seek target it builds,
+// and the stand-in navigator's conversions between milliseconds and time codes. Input: a time
+// code (4 bytes), seconds (4), frames (1), milliseconds (8) and a frame period in ms (2).
+#include "fuzz_check.h"
+
+#include "dvd/timecode.h"
+#include "nuvaro/disc_map.h"
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <stddef.h>
+#include <stdint.h>
+#include <string.h>
+
+#include <string>
+
+namespace {
+
+std::string shown(const DvdTimeCode& t) {
+    return std::to_string(t.hours) + ":" + std::to_string(t.minutes) + ":" +
+           std::to_string(t.seconds) + "." + std::to_string(t.frames);
+}
+
+void checkPluginTimeCodes(const DvdTimeCode& time, uint32_t seconds, uint8_t frames) {
+    const uint64_t expected = uint64_t(time.hours) * 3600 + time.minutes * 60 + time.seconds;
+    check(timeCodeSeconds(time) == expected, "seconds of " + shown(time));
+
+    const DvdTimeCode target = timeCodeAt(seconds, frames);
+    check(target.frames == frames, "the seek target keeps the frames");
+    check(target.minutes < 60 && target.seconds < 60,
+          "minutes and seconds of " + std::to_string(seconds) + " below 60: " + shown(target));
+    check(target.hours == uint8_t(seconds / 3600), "hours are the low 8 bits");
+    if (seconds < 256u * 3600) {
+        check(timeCodeSeconds(target) == seconds,
+              std::to_string(seconds) + " s round trip gives " + shown(target));
+    }
+}
+
+// The navigator counts frames at 1000 / period frames a second, as it does for the first
+// chapter's frame period.
+void checkNavigatorTimeCodes(int64_t ms, int period) {
+    const int fps = period > 0 ? 1000 / period : 25;
+    const DvdTimeCode time = nuvaro::toTimeCode(ms, fps);
+    const int64_t clamped = ms < 0 ? 0 : ms;
+    check(time.minutes < 60 && time.seconds < 60, "minutes and seconds below 60: " + shown(time));
+    const int64_t back = nuvaro::fromTimeCode(time, fps);
+    check(back >= 0, "a time code is never before 0");
+    if (clamped < int64_t(256) * 3600 * 1000) {
+        check(back <= clamped && clamped / 1000 == back / 1000,
+              std::to_string(ms) + " ms at " + std::to_string(fps) + " fps is " + shown(time) +
+                  ", back " + std::to_string(back) + " ms: not in the same second");
+    } else {
+        check(time.hours == 255, "hours held to 255 for " + std::to_string(ms) + " ms");
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzedDataProvider input(data, size);
+    DvdTimeCode time;
+    time.hours = input.ConsumeIntegral<uint8_t>();
+    time.minutes = input.ConsumeIntegral<uint8_t>();
+    time.seconds = input.ConsumeIntegral<uint8_t>();
+    time.frames = input.ConsumeIntegral<uint8_t>();
+    const uint32_t seconds = input.ConsumeIntegral<uint32_t>();
+    const uint8_t frames = input.ConsumeIntegral<uint8_t>();
+    const int64_t ms = input.ConsumeIntegral<int64_t>();
+    const int period = input.ConsumeIntegral<int16_t>();
+
+    checkPluginTimeCodes(time, seconds, frames);
+    checkNavigatorTimeCodes(ms, period);
+    return 0;
+}
