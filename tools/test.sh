@@ -2,12 +2,14 @@
 # Builds everything and runs every test, from a fresh clone, as root:
 #   packages (tools/setup.sh), the native tree $BUILD_ROOT/native and the cross tree
 #   $BUILD_ROOT/win32 built side by side, the native tests in parallel, then the Windows tests
-#   under Wine (tools/wine-env.sh). BUILD_ROOT defaults to build.
+#   under Wine (tools/wine-env.sh). BUILD_ROOT defaults to build. Both trees are built as they
+#   ship, RelWithDebInfo (BUILD_TYPE=Debug for a debug build).
 # Exits non-zero when a tree fails to build or a test fails; the last line reads
 # "N passed, M failed".
 set -u
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 export BUILD_ROOT=${BUILD_ROOT:-build}
+build_type=${BUILD_TYPE:-RelWithDebInfo}
 jobs=$(nproc)
 mkdir -p "$BUILD_ROOT"
 logs=$BUILD_ROOT/logs
@@ -21,7 +23,7 @@ configure_and_build() {
     local name=$1
     shift
     local dir=$BUILD_ROOT/$name
-    if ! cmake -S . -B "$dir" "$@" >"$logs/$name-configure.log" 2>&1; then
+    if ! cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE="$build_type" "$@" >"$logs/$name-configure.log" 2>&1; then
         echo "test: configuring $name failed:"
         tail -n 40 "$logs/$name-configure.log"
         return 1
@@ -33,7 +35,7 @@ configure_and_build() {
     fi
 }
 
-echo "test: building $BUILD_ROOT/native and $BUILD_ROOT/win32"
+echo "test: building $BUILD_ROOT/native and $BUILD_ROOT/win32 ($build_type)"
 configure_and_build native &
 native_build=$!
 configure_and_build win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake &

@@ -65,8 +65,9 @@ void raiseMsvcThrow() {
 }
 
 void writeToAddressZero() {
-    // volatile keeps the compiler from proving the store undefined and dropping it
-    int* volatile address = nullptr;
+    // Both volatile: the compiler may neither assume the address is null nor drop the store as
+    // unobserved (an optimised build dropped it when only the pointer was volatile).
+    volatile int* volatile address = nullptr;
     *address = 1;
 }
 
