@@ -18,7 +18,9 @@ constexpr int32_t kSoundFramesControl = 901;
 
 class Engine final : public PlaybackEngine {
   public:
-    Engine() : player_(standin::currentChannelMode) {}
+    Engine() : player_(standin::MediaPlayer::create(standin::currentChannelMode)) {}
+
+    bool usable() const { return bool(player_); }
 
     int32_t CLOSED_THISCALL init(HWND videoWindow) override {
         window_ = videoWindow;
@@ -32,21 +34,21 @@ class Engine final : public PlaybackEngine {
             if (file.empty()) {
                 return 0;
             }
-            return player_.open(videoWindow != nullptr ? videoWindow : window_, {file}) ? 1 : 0;
+            return player_->open(videoWindow != nullptr ? videoWindow : window_, {file}) ? 1 : 0;
         } catch (...) {
             return 0;
         }
     }
 
-    int32_t CLOSED_THISCALL play() override { return player_.play() ? 1 : 0; }
+    int32_t CLOSED_THISCALL play() override { return player_->play() ? 1 : 0; }
 
-    int32_t CLOSED_THISCALL pause() override { return player_.pause() ? 1 : 0; }
+    int32_t CLOSED_THISCALL pause() override { return player_->pause() ? 1 : 0; }
 
     int32_t CLOSED_THISCALL close() override {
         try {
             snapshot_.clear();
             snapshot_.shrink_to_fit();
-            return player_.close() ? 1 : 0;
+            return player_->close() ? 1 : 0;
         } catch (...) {
             return 0;
         }
@@ -54,15 +56,15 @@ class Engine final : public PlaybackEngine {
 
     int32_t CLOSED_THISCALL position(int32_t milliseconds, int32_t mode) override {
         if (mode == ENGINE_SEEK) {
-            player_.seek(milliseconds);
+            player_->seek(milliseconds);
             return 1;
         }
-        return mode == ENGINE_TELL ? int32_t(player_.position()) : 0;
+        return mode == ENGINE_TELL ? int32_t(player_->position()) : 0;
     }
 
     int32_t CLOSED_THISCALL snapshot(int32_t* scratch, void** picture, int32_t) override {
         try {
-            if (picture == nullptr || !player_.snapshot(snapshot_)) {
+            if (picture == nullptr || !player_->snapshot(snapshot_)) {
                 return 0;
             }
             *picture = snapshot_.data();
@@ -87,30 +89,30 @@ class Engine final : public PlaybackEngine {
     int32_t controlCode(int32_t code, intptr_t a, intptr_t b) {
         switch (code) {
         case ENGINE_VOLUME:
-            player_.setVolume(int(a), int(b));
+            player_->setVolume(int(a), int(b));
             return 1;
         case ENGINE_CONTROL_5:
-            player_.setRate(int(a));
+            player_->setRate(int(a));
             return 1;
         case ENGINE_LENGTH_MS:
-            return int32_t(player_.length());
+            return int32_t(player_->length());
         case ENGINE_PICTURE_SIZE:
             return writePictureSize(reinterpret_cast<int32_t*>(a), reinterpret_cast<int32_t*>(b));
         case ENGINE_AT_END:
-            return player_.atEnd() ? 1 : 0;
+            return player_->atEnd() ? 1 : 0;
         case ENGINE_QUERY_44:
-            return player_.isOpen() ? 100 : 0;
+            return player_->isOpen() ? 100 : 0;
         case ENGINE_PICTURE_52:
         case ENGINE_PICTURE_53:
         case ENGINE_PICTURE_54:
             return setLevel(code, int(a));
         case ENGINE_TIME_DISPLAY:
-            player_.setTimeOverlay(a != 0);
+            player_->setTimeOverlay(a != 0);
             return 1;
         case kFramesDrawnControl:
-            return int32_t(player_.framesDrawn());
+            return int32_t(player_->framesDrawn());
         case kSoundFramesControl:
-            return int32_t(player_.soundFramesWritten());
+            return int32_t(player_->soundFramesWritten());
         default:
             return 0;
         }
@@ -119,7 +121,7 @@ class Engine final : public PlaybackEngine {
     int32_t writePictureSize(int32_t* width, int32_t* height) {
         int32_t w = 0;
         int32_t h = 0;
-        player_.pictureSize(w, h);
+        player_->pictureSize(w, h);
         if (width != nullptr) {
             *width = w;
         }
@@ -130,7 +132,7 @@ class Engine final : public PlaybackEngine {
     }
 
     int32_t setLevel(int32_t code, int level) {
-        standin::PictureLevels levels = player_.levels();
+        standin::PictureLevels levels = player_->levels();
         const int clamped = standin::clampLevel(level);
         if (code == ENGINE_PICTURE_52) {
             levels.brightness = clamped;
@@ -139,11 +141,11 @@ class Engine final : public PlaybackEngine {
         } else {
             levels.saturation = clamped;
         }
-        player_.setLevels(levels);
+        player_->setLevels(levels);
         return 1;
     }
 
-    standin::MediaPlayer player_;
+    standin::MediaPlayerHandle player_;
     HWND window_ = nullptr;
     std::vector<uint8_t> snapshot_; // handed out by snapshot, kept until the next one or close
 };
@@ -157,7 +159,12 @@ void CLOSED_EXPORT_CALL createEngine(PlaybackEngine** out) {
         return;
     }
     try {
-        *out = new (std::nothrow) Engine;
+        Engine* engine = new (std::nothrow) Engine;
+        if (engine != nullptr && !engine->usable()) {
+            delete engine;
+            engine = nullptr;
+        }
+        *out = engine;
     } catch (...) {
         // Leaves *out as it was: the plug-in set it to null.
     }

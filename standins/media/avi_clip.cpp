@@ -1,15 +1,71 @@
 #include "avi_clip.h"
 
 #include "pcm_channels.h"
+#include "stream_time.h"
+#include "wav_format.h"
 
 namespace standin {
 namespace {
 
-int64_t streamTimeMs(const AVISTREAMINFOA& info, int64_t samples) {
-    if (info.dwRate == 0) {
+// Enough of a WAV file's beginning to hold its format chunk behind any usual metadata.
+constexpr DWORD kWavHeadBytes = 65536;
+
+int64_t streamTimeMs(const AVISTREAMINFOA& info, uint32_t units) {
+    return unitsToMs(units, info.dwScale, info.dwRate);
+}
+
+// avifil32 reads WAV files with a divide by the block size and trusts every other field too: a
+// WAV file reaches it only when its format chunk is one the sound path plays. Its length comes
+// from the data chunk's header, which may claim more than the file holds: `frames` receives the
+// sample frames really there (unchanged for other files).
+bool wavFileAcceptable(const char* path, uint64_t& frames) {
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return true; // avifil32 says why it cannot open it
+    }
+    std::vector<uint8_t> head(kWavHeadBytes);
+    DWORD read = 0;
+    LARGE_INTEGER size{};
+    const bool ok = ReadFile(file, head.data(), kWavHeadBytes, &read, nullptr) != 0 &&
+                    GetFileSizeEx(file, &size) != 0;
+    CloseHandle(file);
+    WavFile wav;
+    const WavFileCheck check = ok ? readWavFile(head.data(), read, wav) : WavFileCheck::NotWav;
+    if (check == WavFileCheck::Playable && wav.hasData) {
+        frames = wavSampleFrames(wav, uint64_t(size.QuadPart));
+    }
+    return check != WavFileCheck::Unplayable;
+}
+
+// Frames the index holds: avifil32 takes the stream header's count as it is.
+uint32_t indexedFrames(PAVISTREAM stream, const AVISTREAMINFOA& info) {
+    if (info.dwLength == 0) {
         return 0;
     }
-    return samples * int64_t(info.dwScale) * 1000 / int64_t(info.dwRate);
+    const LONG start = LONG(info.dwStart);
+    const LONG claimedLast =
+        LONG(int64_t(start) + info.dwLength - 1 > 0x7FFFFFFF ? 0x7FFFFFFF
+                                                             : int64_t(start) + info.dwLength - 1);
+    const LONG last = AVIStreamFindSample(stream, claimedLast, FIND_PREV | FIND_ANY);
+    if (last >= start) {
+        return uint32_t(last - start) + 1;
+    }
+    // Past its last sample Wine finds nothing at all: look for the last one it finds.
+    if (AVIStreamFindSample(stream, start, FIND_PREV | FIND_ANY) < start) {
+        return info.dwLength; // no index to go by
+    }
+    LONG found = start;
+    LONG missing = claimedLast;
+    while (missing - found > 1) {
+        const LONG middle = found + (missing - found) / 2;
+        if (AVIStreamFindSample(stream, middle, FIND_PREV | FIND_ANY) >= start) {
+            found = middle;
+        } else {
+            missing = middle;
+        }
+    }
+    return uint32_t(found - start) + 1;
 }
 
 } // namespace
@@ -20,6 +76,10 @@ AviClip::~AviClip() {
 
 bool AviClip::open(const char* path) {
     close();
+    uint64_t wavFrames = UINT64_MAX;
+    if (!wavFileAcceptable(path, wavFrames)) {
+        return false;
+    }
     if (AVIFileOpenA(&file_, path, OF_READ | OF_SHARE_DENY_WRITE, nullptr) != 0) {
         file_ = nullptr;
         return false;
@@ -30,22 +90,38 @@ bool AviClip::open(const char* path) {
         close();
         return false;
     }
-    lengthMs_ = hasVideo() ? streamTimeMs(videoInfo_, videoInfo_.dwLength)
-                           : streamTimeMs(audioInfo_, audioInfo_.dwLength);
+    if (hasAudio() && audioFrames_ > wavFrames) {
+        audioFrames_ = uint32_t(wavFrames);
+    }
+    lengthMs_ = hasVideo() ? streamTimeMs(videoInfo_, videoFrames_)
+                           : streamTimeMs(audioInfo_, audioFrames_);
     return true;
 }
 
-// False only when there is a video stream that cannot be decoded.
+// False only when there is a video stream that cannot be decoded or whose headers do not hold.
 bool AviClip::openVideo() {
     if (AVIFileGetStream(file_, &video_, streamtypeVIDEO, 0) != 0) {
         video_ = nullptr;
         return true;
     }
-    if (AVIStreamInfoA(video_, &videoInfo_, sizeof videoInfo_) != 0 || videoInfo_.dwRate == 0) {
+    if (AVIStreamInfoA(video_, &videoInfo_, sizeof videoInfo_) != 0 || videoInfo_.dwRate == 0 ||
+        videoInfo_.dwScale == 0) {
         return false;
     }
+    videoFrames_ = indexedFrames(video_, videoInfo_);
+    LONG formatSize = 0;
+    AVIStreamReadFormat(video_, AVIStreamStart(video_), nullptr, &formatSize);
+    std::vector<uint8_t> format(size_t(formatSize > 0 ? formatSize : 0));
+    if (formatSize < LONG(kMinDibHeader) ||
+        AVIStreamReadFormat(video_, AVIStreamStart(video_), format.data(), &formatSize) != 0) {
+        return false;
+    }
+    formatBytes_ = uint64_t(formatSize);
     // The stream's own format first (keeps 8-bit pictures palettised), else ask for 24-bit.
     frames_ = AVIStreamGetFrameOpen(video_, nullptr);
+    passThrough_ =
+        frames_ != nullptr &&
+        reinterpret_cast<const BITMAPINFOHEADER*>(format.data())->biCompression == BI_RGB;
     if (frames_ == nullptr) {
         frames_ = AVIStreamGetFrameOpen(
             video_, reinterpret_cast<LPBITMAPINFOHEADER>(AVIGETFRAMEF_BESTDISPLAYFMT));
@@ -55,13 +131,16 @@ bool AviClip::openVideo() {
     }
     width_ = videoInfo_.rcFrame.right - videoInfo_.rcFrame.left;
     height_ = videoInfo_.rcFrame.bottom - videoInfo_.rcFrame.top;
-    if (const BITMAPINFOHEADER* first = frame(0)) {
-        width_ = first->biWidth;
-        height_ = first->biHeight < 0 ? -first->biHeight : first->biHeight;
+    Picture first;
+    if (frame(0, first)) {
+        width_ = first.parts.width;
+        height_ = first.parts.rows;
+    } else if (AVIStreamGetFrame(frames_, LONG(videoInfo_.dwStart)) != nullptr) {
+        return false; // a first frame that does not hold what its header claims
     }
     const int64_t period = streamTimeMs(videoInfo_, 1);
     framePeriodMs_ = period > 0 ? int(period) : 1;
-    return width_ > 0 && height_ > 0;
+    return width_ > 0 && height_ > 0 && width_ <= kMaxDibSide && height_ <= kMaxDibSide;
 }
 
 bool AviClip::openAudio() {
@@ -71,23 +150,23 @@ bool AviClip::openAudio() {
     }
     LONG size = 0;
     AVIStreamReadFormat(audio_, AVIStreamStart(audio_), nullptr, &size);
-    std::vector<uint8_t> format(
-        size_t(size > LONG(sizeof(WAVEFORMATEX)) ? size : sizeof(WAVEFORMATEX)));
-    const bool pcm =
-        size >= LONG(sizeof(PCMWAVEFORMAT)) &&
-        AVIStreamReadFormat(audio_, AVIStreamStart(audio_), format.data(), &size) == 0 &&
-        AVIStreamInfoA(audio_, &audioInfo_, sizeof audioInfo_) == 0;
-    const auto* wave = reinterpret_cast<const WAVEFORMATEX*>(format.data());
-    if (!pcm || wave->wFormatTag != WAVE_FORMAT_PCM || wave->nChannels < 1 ||
-        (wave->wBitsPerSample != 8 && wave->wBitsPerSample != 16) || wave->nSamplesPerSec == 0) {
+    std::vector<uint8_t> bytes(size_t(size > 0 ? size : 0));
+    WaveFormat format;
+    const bool usable =
+        size > 0 && AVIStreamReadFormat(audio_, AVIStreamStart(audio_), bytes.data(), &size) == 0 &&
+        readWaveFormat(bytes.data(), size_t(size), format) && playablePcm(format) &&
+        AVIStreamInfoA(audio_, &audioInfo_, sizeof audioInfo_) == 0 && audioInfo_.dwScale != 0 &&
+        audioInfo_.dwRate != 0;
+    if (!usable) {
         AVIStreamRelease(audio_);
         audio_ = nullptr;
         return false;
     }
-    audioRate_ = int(wave->nSamplesPerSec);
-    audioChannels_ = wave->nChannels;
-    audioBits_ = wave->wBitsPerSample;
-    audioBlock_ = audioChannels_ * audioBits_ / 8;
+    audioRate_ = int(format.sampleRate);
+    audioChannels_ = format.channels;
+    audioBits_ = format.bitsPerSample;
+    audioBlock_ = format.blockAlign;
+    audioFrames_ = audioInfo_.dwLength;
     return true;
 }
 
@@ -108,31 +187,42 @@ void AviClip::close() {
         AVIFileRelease(file_);
         file_ = nullptr;
     }
+    passThrough_ = false;
+    formatBytes_ = 0;
     width_ = height_ = 0;
+    videoFrames_ = audioFrames_ = 0;
     lengthMs_ = 0;
     audioRate_ = 0;
 }
 
 int64_t AviClip::frameIndexAt(int64_t ms) const {
-    if (!hasVideo() || videoInfo_.dwLength == 0) {
+    if (!hasVideo() || videoFrames_ == 0) {
         return 0;
     }
-    int64_t index = ms * int64_t(videoInfo_.dwRate) / (int64_t(videoInfo_.dwScale) * 1000);
-    if (index < 0) {
-        index = 0;
-    }
-    if (index >= int64_t(videoInfo_.dwLength)) {
-        index = int64_t(videoInfo_.dwLength) - 1;
-    }
-    return index;
+    const int64_t index = msToUnits(ms, videoInfo_.dwScale, videoInfo_.dwRate);
+    return index >= int64_t(videoFrames_) ? int64_t(videoFrames_) - 1 : index;
 }
 
-const BITMAPINFOHEADER* AviClip::frame(int64_t index) {
+bool AviClip::frame(int64_t index, Picture& picture) {
+    picture = Picture();
     if (frames_ == nullptr) {
-        return nullptr;
+        return false;
     }
-    return static_cast<const BITMAPINFOHEADER*>(
+    const auto* dib = static_cast<const uint8_t*>(
         AVIStreamGetFrame(frames_, LONG(int64_t(videoInfo_.dwStart) + index)));
+    if (dib == nullptr) {
+        return false;
+    }
+    // A passed-through frame is the stream's format with the bytes read behind it, and
+    // biSizeImage says how many were read; a decoder's picture accounts for itself.
+    const uint64_t held =
+        passThrough_ ? formatBytes_ + reinterpret_cast<const BITMAPINFOHEADER*>(dib)->biSizeImage
+                     : dibClaimedBytes(dib, kMinDibHeader);
+    if (!checkPackedDib(dib, held, picture.parts)) {
+        return false;
+    }
+    picture.dib = dib;
+    return true;
 }
 
 int AviClip::readAudio(int64_t first, int count, std::vector<int16_t>& stereo) {
@@ -141,7 +231,7 @@ int AviClip::readAudio(int64_t first, int count, std::vector<int16_t>& stereo) {
         return 0;
     }
     // Audio samples of a PCM stream are its blocks (sample frames).
-    const int64_t available = int64_t(audioInfo_.dwLength) - first;
+    const int64_t available = int64_t(audioFrames_) - first;
     if (available <= 0) {
         return 0;
     }
@@ -155,7 +245,14 @@ int AviClip::readAudio(int64_t first, int count, std::vector<int16_t>& stereo) {
                       LONG(audioBuffer_.size()), &bytes, &samples) != 0) {
         return 0;
     }
-    const int frames = samples > 0 ? int(samples) : int(bytes / audioBlock_);
+    // Only whole sample frames that were read, whatever the count says.
+    int frames = bytes > 0 ? int(bytes / audioBlock_) : 0;
+    if (samples > 0 && samples < frames) {
+        frames = int(samples);
+    }
+    if (frames > count) {
+        frames = count;
+    }
     stereo.resize(size_t(frames) * 2);
     toStereo16(audioBuffer_.data(), frames, audioBits_, audioChannels_, stereo.data());
     return frames;

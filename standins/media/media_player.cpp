@@ -1,6 +1,7 @@
 #include "media_player.h"
 
 #include "avi_clip.h"
+#include "plugin/guard.h"
 #include "dib_layout.h"
 #include "media_text.h"
 #include "pcm_channels.h"
@@ -9,6 +10,7 @@
 #include <process.h>
 
 #include <cstring>
+#include <new>
 
 namespace standin {
 namespace {
@@ -31,28 +33,18 @@ int64_t nowMs() {
 }
 
 // Copies a decoded frame and applies the picture levels: to the palette of palettised
-// pictures, to every pixel of 24- and 32-bit ones.
-void processFrame(const BITMAPINFOHEADER* source, const PictureLevels& levels,
-                  std::vector<uint8_t>& out) {
-    const uint32_t table = dibColourTableBytes(source->biSize, source->biBitCount,
-                                               source->biClrUsed, source->biCompression);
-    const bool plain = source->biCompression == BI_RGB || source->biCompression == kBiBitfields;
-    const uint32_t image =
-        plain ? dibImageBytes(source->biWidth, source->biHeight, source->biBitCount)
-              : source->biSizeImage;
-    out.resize(source->biSize + table + image);
-    std::memcpy(out.data(), source, out.size());
-    auto* header = reinterpret_cast<BITMAPINFOHEADER*>(out.data());
-    header->biSizeImage = image;
-    uint8_t* colours = out.data() + source->biSize;
-    if (source->biBitCount <= 8) {
-        applyLevelsToPalette(colours, int(table / 4), levels);
-    } else if (source->biCompression == BI_RGB &&
-               (source->biBitCount == 24 || source->biBitCount == 32)) {
-        const int rows = source->biHeight < 0 ? -source->biHeight : source->biHeight;
-        applyLevelsToPixels(colours + table, source->biWidth, rows,
-                            int(dibStride(source->biWidth, source->biBitCount)),
-                            source->biBitCount / 8, levels);
+// pictures, to every pixel of 24- and 32-bit ones. The parts were checked against the frame.
+void processFrame(const Picture& picture, const PictureLevels& levels, std::vector<uint8_t>& out) {
+    const DibParts& parts = picture.parts;
+    out.assign(picture.dib, picture.dib + parts.total());
+    reinterpret_cast<BITMAPINFOHEADER*>(out.data())->biSizeImage = parts.image;
+    uint8_t* colours = out.data() + parts.header;
+    if (parts.bitCount <= 8) {
+        applyLevelsToPalette(colours, int(parts.colourTable / 4), levels);
+    } else if (parts.compression == BI_RGB && (parts.bitCount == 24 || parts.bitCount == 32)) {
+        applyLevelsToPixels(colours + parts.colourTable, parts.width, parts.rows,
+                            int(dibStride(parts.width, parts.bitCount)), parts.bitCount / 8,
+                            levels);
     }
 }
 
@@ -78,19 +70,37 @@ struct MediaPlayer::View {
     TextScreen screen;
 };
 
+MediaPlayer* MediaPlayer::create(ChannelModeSource channelMode, PlayerEvents* events) {
+    return new (std::nothrow) MediaPlayer(channelMode, events);
+}
+
 MediaPlayer::MediaPlayer(ChannelModeSource channelMode, PlayerEvents* events)
     : channelMode_(channelMode), events_(events), wave_(new WaveOutput) {
     // The worker holds a reference to this module, so that a library unloaded while an object
     // is still alive cannot pull the code from under it.
     GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
                        reinterpret_cast<LPCSTR>(&MediaPlayer::threadMain), &module_);
+    references_ = 2; // the caller's and the worker's
     thread_ = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, threadMain, this, 0, nullptr));
-    if (thread_ == nullptr && module_ != nullptr) {
-        FreeLibrary(module_);
+    if (thread_ == nullptr) {
+        references_ = 1;
+        if (module_ != nullptr) {
+            FreeLibrary(module_);
+        }
     }
 }
 
 MediaPlayer::~MediaPlayer() {
+    if (thread_ != nullptr) {
+        CloseHandle(thread_);
+    }
+}
+
+void MediaPlayer::release() {
+    {
+        Locked e(eventsLock_);
+        events_ = nullptr;
+    }
     if (thread_ != nullptr) {
         {
             Locked requests(requestLock_);
@@ -100,9 +110,16 @@ MediaPlayer::~MediaPlayer() {
             }
             wake_.set();
         }
-        // Bounded: a destroy made while the loader lock is held would wait for ever.
+        // Bounded: a release made while the loader lock is held would wait for ever. The worker
+        // then frees the player when it is done.
         WaitForSingleObject(thread_, kQuitTimeoutMs);
-        CloseHandle(thread_);
+    }
+    dropReference();
+}
+
+void MediaPlayer::dropReference() {
+    if (InterlockedDecrement(&references_) == 0) {
+        delete this;
     }
 }
 
@@ -110,6 +127,7 @@ unsigned __stdcall MediaPlayer::threadMain(void* self) {
     auto* player = static_cast<MediaPlayer*>(self);
     HMODULE module = player->module_;
     player->run();
+    player->dropReference();
     if (module != nullptr) {
         FreeLibraryAndExitThread(module, 0);
     }
@@ -132,14 +150,14 @@ void MediaPlayer::run() {
         if (what != Request::None) {
             serveRequest();
         }
-        try {
-            wait = tick();
-        } catch (...) {
-            // Out of memory for a frame or a sound buffer: try again a little later.
-            wait = kPausedWaitMs;
+        wait = kPausedWaitMs;
+        if (!runGuarded([&] { wait = tick(); })) {
+            abandonMedia();
         }
     }
-    closeOnWorker();
+    if (!runGuarded([&] { closeOnWorker(); })) {
+        abandonMedia();
+    }
     AVIFileExit();
 }
 
@@ -166,7 +184,7 @@ void MediaPlayer::serveRequest() {
         paths.swap(requestPaths_);
     }
     bool result = false;
-    try {
+    const bool served = runGuarded([&] {
         if (what == Request::Open) {
             result = openOnWorker(paths);
         } else {
@@ -176,10 +194,11 @@ void MediaPlayer::serveRequest() {
             }
             closeOnWorker();
         }
-    } catch (...) {
+    });
+    if (!served) {
         // The waiting caller hears of the failure; nothing stays half open.
-        clips_.clear();
-        closeOnWorker();
+        abandonMedia();
+        runGuarded([&] { closeOnWorker(); });
         result = false;
     }
     {
@@ -188,6 +207,43 @@ void MediaPlayer::serveRequest() {
         requestResult_ = result;
     }
     done_.set();
+}
+
+// After a fault or an exception in the middle of reading: the clips may be in any state, so they
+// are given up, not released, and the file ends where it is. Tells the
+// debugger, since nothing else would.
+void MediaPlayer::abandonMedia() {
+    OutputDebugStringA("media player: reading the file failed; it ends here\n");
+    for (std::unique_ptr<AviClip>& clip : clips_) {
+        (void)clip.release();
+    }
+    clips_.clear();
+    {
+        Locked l(lock_);
+        if (!open_) {
+            return;
+        }
+        const int64_t now = nowMs();
+        clock_.stop(now);
+        clock_.seek(timeline_.length(), now);
+        ended_ = true;
+        ++positionGeneration_;
+    }
+    reportEnded();
+}
+
+void MediaPlayer::reportEnded() {
+    Locked e(eventsLock_);
+    if (events_ != nullptr) {
+        events_->onEnded();
+    }
+}
+
+void MediaPlayer::reportClipShown(int clip) {
+    Locked e(eventsLock_);
+    if (events_ != nullptr) {
+        events_->onClipShown(clip);
+    }
 }
 
 bool MediaPlayer::open(HWND window, const std::vector<std::string>& paths) {
@@ -227,7 +283,8 @@ bool MediaPlayer::openOnWorker(const std::vector<std::string>& paths) {
     // The first picture is ready (for a snapshot too) when open returns.
     std::vector<uint8_t> first;
     if (clips_.front()->hasVideo()) {
-        if (const BITMAPINFOHEADER* frame = clips_.front()->frame(0)) {
+        Picture frame;
+        if (clips_.front()->frame(0, frame)) {
             PictureLevels levels;
             {
                 Locked l(lock_);
@@ -521,26 +578,26 @@ DWORD MediaPlayer::tick() {
                 ended_ = true;
             }
         }
-        if (events_ != nullptr) {
-            events_->onEnded();
-        }
+        reportEnded();
     }
     if (clip != reportedClip_) {
         reportedClip_ = clip;
-        if (events_ != nullptr) {
-            events_->onClipShown(clip);
-        }
+        reportClipShown(clip);
     }
     feedSound(view);
     return view.playing ? kPlayingWaitMs : kPausedWaitMs;
 }
 
 void MediaPlayer::showPicture(const View& view, int clip, int64_t clipPosition, bool& newPicture) {
+    if (clips_.empty()) {
+        return; // given up after a fault
+    }
     AviClip& source = *clips_[size_t(clip)];
     if (source.hasVideo()) {
         const int64_t index = source.frameIndexAt(clipPosition);
         if (clip != shownClip_ || index != shownFrame_ || view.levelsGeneration != shownLevels_) {
-            if (const BITMAPINFOHEADER* frame = source.frame(index)) {
+            Picture frame;
+            if (source.frame(index, frame)) {
                 processFrame(frame, view.levels, back_);
                 Locked l(lock_);
                 front_.swap(back_);
@@ -584,6 +641,9 @@ void MediaPlayer::showPicture(const View& view, int clip, int64_t clipPosition, 
 
 // Writes the sound of the next kSoundLeadMs, a buffer at a time, at normal speed only.
 void MediaPlayer::feedSound(const View& view) {
+    if (clips_.empty()) {
+        return; // given up after a fault
+    }
     if (view.positionGeneration != soundGeneration_) {
         wave_->reset();
         soundGeneration_ = view.positionGeneration;

@@ -10,6 +10,14 @@
 // fetched when the position enters a new frame, and sound is written about 200 ms ahead of it.
 // Without a sound device the clock alone runs.
 //
+// Faults: a fault or an exception while a file is read (in a decoder, say) is caught on the
+// worker. During an open the open fails; during playback the file ends where it is, as if it
+// had reached its end, and the objects it was using are given up rather than released.
+//
+// Lifetime: the worker holds a reference to the player. release() asks it to quit and waits a
+// while; if the worker is still busy (a release made under the loader lock cannot wait for a
+// thread to end) the worker frees the player itself when it finishes.
+//
 // Drawing: each new frame, each change the viewer would see (seek, levels, overlays) and,
 // while nothing moves, every 200 ms, so a window that was painted over gets its picture back
 // without anybody forwarding WM_PAINT.
@@ -51,8 +59,10 @@ using ChannelModeSource = int (*)();
 
 class MediaPlayer {
   public:
-    explicit MediaPlayer(ChannelModeSource channelMode, PlayerEvents* events = nullptr);
-    ~MediaPlayer();
+    // Null when out of memory. The events, if any, are called until release().
+    static MediaPlayer* create(ChannelModeSource channelMode, PlayerEvents* events = nullptr);
+    // Stops the events and gives up the caller's hold on the player.
+    void release();
     MediaPlayer(const MediaPlayer&) = delete;
     MediaPlayer& operator=(const MediaPlayer&) = delete;
 
@@ -101,6 +111,10 @@ class MediaPlayer {
   private:
     enum class Request { None, Open, Close, Quit };
 
+    MediaPlayer(ChannelModeSource channelMode, PlayerEvents* events);
+    ~MediaPlayer();
+    void dropReference();
+
     struct View; // what one tick shows, copied out of the shared state
 
     static unsigned __stdcall threadMain(void* self);
@@ -109,13 +123,18 @@ class MediaPlayer {
     void serveRequest();
     bool openOnWorker(const std::vector<std::string>& paths);
     void closeOnWorker();
+    void abandonMedia();
     DWORD tick();
+    void reportEnded();
+    void reportClipShown(int clip);
     void showPicture(const View& view, int clip, int64_t clipPosition, bool& newPicture);
     void feedSound(const View& view);
     void touch(); // marks a change the viewer should see at once; call with lock_ held
 
     ChannelModeSource channelMode_;
+    CriticalSection eventsLock_; // held while an event runs
     PlayerEvents* events_;
+    volatile LONG references_ = 1;
     HMODULE module_ = nullptr;
     HANDLE thread_ = nullptr;
     Event wake_;
@@ -169,5 +188,10 @@ class MediaPlayer {
     int64_t fedUntil_ = 0;
     std::vector<int16_t> samples_;
 };
+
+struct MediaPlayerRelease {
+    void operator()(MediaPlayer* player) const { player->release(); }
+};
+using MediaPlayerHandle = std::unique_ptr<MediaPlayer, MediaPlayerRelease>;
 
 } // namespace standin

@@ -5,7 +5,7 @@ namespace {
 
 int sampleAt(const uint8_t* frame, int index, int bitsPerSample) {
     if (bitsPerSample == 8) {
-        return (int(frame[index]) - 128) << 8;
+        return (int(frame[index]) - 128) * 256; // unsigned around 128
     }
     const uint8_t* p = frame + 2 * index;
     return int16_t(uint16_t(p[0] | (p[1] << 8)));

@@ -2,6 +2,7 @@
 
 #include "dib_layout.h"
 
+#include <cstddef>
 #include <vector>
 
 namespace standin {

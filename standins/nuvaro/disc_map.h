@@ -5,6 +5,7 @@
 #include "dvd_types.h"
 #include "media/timeline.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

@@ -72,14 +72,20 @@ int32_t fillMenu(HMENU menu, UINT base, const std::vector<std::string>& items, i
 
 class Navigator final : public DvdNavigator, private standin::PlayerEvents {
   public:
-    Navigator() : player_(standin::currentChannelMode, this) { player_.setTimeOverlay(false); }
+    Navigator() : player_(standin::MediaPlayer::create(standin::currentChannelMode, this)) {
+        if (player_) {
+            player_->setTimeOverlay(false);
+        }
+    }
+
+    bool usable() const { return bool(player_); }
 
     int32_t CLOSED_THISCALL init(HWND window) override {
         if (!IsWindow(window)) {
             return 0;
         }
         InterlockedExchangePointer(reinterpret_cast<void* volatile*>(&window_), window);
-        player_.setWindow(window);
+        player_->setWindow(window);
         return 1;
     }
 
@@ -96,14 +102,14 @@ class Navigator final : public DvdNavigator, private standin::PlayerEvents {
             if (!loaded_ && !load(moduleFolder() + "\\sample-disc")) {
                 return 0;
             }
-            player_.hideScreen();
-            return player_.play() ? 1 : 0;
+            player_->hideScreen();
+            return player_->play() ? 1 : 0;
         } catch (...) {
             return 0;
         }
     }
 
-    int32_t CLOSED_THISCALL pause() override { return player_.pause() ? 1 : 0; }
+    int32_t CLOSED_THISCALL pause() override { return player_->pause() ? 1 : 0; }
 
     int32_t CLOSED_THISCALL playTitle(int32_t index, int32_t) override {
         if (!loaded_ || index < 0 || index >= map_.titleCount()) {
@@ -125,7 +131,7 @@ class Navigator final : public DvdNavigator, private standin::PlayerEvents {
         if (title < 0) {
             return 0;
         }
-        const int chapter = map_.chapterAt(player_.position());
+        const int chapter = map_.chapterAt(player_->position());
         if (chapter + 1 < map_.chapterCount(title)) {
             return playFrom(map_.chapterStart(title, chapter + 1));
         }
@@ -137,7 +143,7 @@ class Navigator final : public DvdNavigator, private standin::PlayerEvents {
         if (title < 0) {
             return 0;
         }
-        const int chapter = map_.chapterAt(player_.position());
+        const int chapter = map_.chapterAt(player_->position());
         return playFrom(map_.chapterStart(title, chapter > 0 ? chapter - 1 : 0));
     }
 
@@ -151,7 +157,7 @@ class Navigator final : public DvdNavigator, private standin::PlayerEvents {
         if (offset >= length) {
             offset = length > 0 ? length - 1 : 0;
         }
-        player_.seek(map_.titleStart(title) + offset);
+        player_->seek(map_.titleStart(title) + offset);
         return 1;
     }
 
@@ -166,8 +172,8 @@ class Navigator final : public DvdNavigator, private standin::PlayerEvents {
         }
         screen.highlighted = currentTitle();
         screen.footer = "Title menu";
-        player_.pause();
-        player_.showScreen(screen);
+        player_->pause();
+        player_->showScreen(screen);
         return 1;
     }
 
@@ -183,8 +189,8 @@ class Navigator final : public DvdNavigator, private standin::PlayerEvents {
         screen.items.push_back("Subtitles: " + trackName(disc_.subtitles, subtitle_));
         screen.highlighted = 0;
         screen.footer = "Root menu";
-        player_.pause();
-        player_.showScreen(screen);
+        player_->pause();
+        player_->showScreen(screen);
         return 1;
     }
 
@@ -195,7 +201,7 @@ class Navigator final : public DvdNavigator, private standin::PlayerEvents {
         // Choosing the stream on show again turns subtitles off.
         subtitle_ = index == subtitle_ ? -1 : index;
         updateCaptions();
-        player_.setNotice("Subtitles: " + trackName(disc_.subtitles, subtitle_), kNoticeMs);
+        player_->setNotice("Subtitles: " + trackName(disc_.subtitles, subtitle_), kNoticeMs);
         return 1;
     }
 
@@ -204,7 +210,7 @@ class Navigator final : public DvdNavigator, private standin::PlayerEvents {
             return 0;
         }
         audio_ = index;
-        player_.setNotice("Audio: " + disc_.audioTracks[size_t(index)], kNoticeMs);
+        player_->setNotice("Audio: " + disc_.audioTracks[size_t(index)], kNoticeMs);
         return 1;
     }
 
@@ -225,7 +231,7 @@ class Navigator final : public DvdNavigator, private standin::PlayerEvents {
                             minutesSeconds(map_.chapterLength(title, c)) + ")");
         }
         return fillMenu(menu, DVD_CHAPTER_COMMAND_BASE, items,
-                        title >= 0 ? map_.chapterAt(player_.position()) : -1);
+                        title >= 0 ? map_.chapterAt(player_->position()) : -1);
     }
 
     int32_t CLOSED_THISCALL fillSubtitleMenu(HMENU menu) override {
@@ -239,7 +245,7 @@ class Navigator final : public DvdNavigator, private standin::PlayerEvents {
     int32_t CLOSED_THISCALL getVideoAttributes(DvdVideoAttributes* attributes) override {
         int32_t width = 0;
         int32_t height = 0;
-        player_.pictureSize(width, height);
+        player_->pictureSize(width, height);
         if (attributes == nullptr || !loaded_ || width <= 0 || height <= 0) {
             return 0;
         }
@@ -250,7 +256,7 @@ class Navigator final : public DvdNavigator, private standin::PlayerEvents {
     }
 
     DvdTimeCode* CLOSED_THISCALL currentTime() override {
-        const int64_t position = player_.position();
+        const int64_t position = player_->position();
         const int title = currentTitle();
         current_ = nuvaro::toTimeCode(title >= 0 ? position - map_.titleStart(title) : 0, fps());
         return &current_;
@@ -299,11 +305,11 @@ class Navigator final : public DvdNavigator, private standin::PlayerEvents {
             reportedTitle_ = -1;
         }
         loaded_ = false;
-        if (!player_.open(window_, files)) {
+        if (!player_->open(window_, files)) {
             return false;
         }
         disc_ = disc;
-        map_ = nuvaro::DiscMap(chapters, player_.timeline());
+        map_ = nuvaro::DiscMap(chapters, player_->timeline());
         subtitle_ = -1;
         audio_ = 0;
         loaded_ = true;
@@ -312,15 +318,15 @@ class Navigator final : public DvdNavigator, private standin::PlayerEvents {
     }
 
     int playFrom(int64_t position) {
-        player_.hideScreen();
-        player_.seek(position);
-        return player_.play() ? 1 : 0;
+        player_->hideScreen();
+        player_->seek(position);
+        return player_->play() ? 1 : 0;
     }
 
-    int currentTitle() { return loaded_ ? map_.titleAt(player_.position()) : -1; }
+    int currentTitle() { return loaded_ ? map_.titleAt(player_->position()) : -1; }
 
     int fps() {
-        const int period = player_.framePeriodMs();
+        const int period = player_->framePeriodMs();
         return period > 0 ? 1000 / period : 25;
     }
 
@@ -339,7 +345,7 @@ class Navigator final : public DvdNavigator, private standin::PlayerEvents {
                                    std::to_string(c + 1));
             }
         }
-        player_.setCaptions(captions);
+        player_->setCaptions(captions);
     }
 
     void onClipShown(int clip) override {
@@ -379,7 +385,7 @@ class Navigator final : public DvdNavigator, private standin::PlayerEvents {
     int reportedTitle_ = -1;
 
     // Last, so that it goes first: its worker calls the handlers above until it has stopped.
-    standin::MediaPlayer player_;
+    standin::MediaPlayerHandle player_;
 };
 
 } // namespace
@@ -391,7 +397,12 @@ void CLOSED_EXPORT_CALL createDvd(DvdNavigator** out) {
         return;
     }
     try {
-        *out = new (std::nothrow) Navigator;
+        Navigator* dvd = new (std::nothrow) Navigator;
+        if (dvd != nullptr && !dvd->usable()) {
+            delete dvd;
+            dvd = nullptr;
+        }
+        *out = dvd;
     } catch (...) {
     }
 }

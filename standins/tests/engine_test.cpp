@@ -227,16 +227,24 @@ TEST_F(EngineTest, TimeOverlaySwitchesWithControl55) {
 }
 
 TEST_F(EngineTest, SoundGoesToTheDeviceWhenThereIsOneAndTheClockRunsEitherWay) {
-    ASSERT_TRUE(open(Media::tone()));
-    engine_->play();
-    ASSERT_TRUE(pumpUntil([&] { return engine_->position(0, ENGINE_TELL) >= 300; }, 3000));
-    const int32_t frames = engine_->control(kSoundFrames, 0, 0);
-    if (waveOutGetNumDevs() == 0) {
-        EXPECT_EQ(frames, 0) << "no device: the clock alone";
-    } else {
-        EXPECT_GE(frames, 44100 * 3 / 10) << "at least the 300 ms played so far were written";
+    const struct {
+        std::string path;
+        int rate;
+    } cases[] = {{Media::tone(), 44100}, {Media::tone8(), 22050}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(open(c.path)) << c.path;
+        engine_->play();
+        ASSERT_TRUE(pumpUntil([&] { return engine_->position(0, ENGINE_TELL) >= 300; }, 3000));
+        const int32_t frames = engine_->control(kSoundFrames, 0, 0);
+        if (waveOutGetNumDevs() == 0) {
+            EXPECT_EQ(frames, 0) << c.path << ": no device, the clock alone";
+        } else {
+            EXPECT_GE(frames, c.rate * 3 / 10)
+                << c.path << ": at least the 300 ms played so far were written";
+        }
+        EXPECT_EQ(engine_->control(kFramesDrawn, 0, 0), 0) << "no pictures in a WAV file";
+        engine_->close();
     }
-    EXPECT_EQ(engine_->control(kFramesDrawn, 0, 0), 0) << "no pictures in a WAV file";
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "library_fixture.h"
 
 #include "avi_writer.h"
+#include "flawed_media.h"
 #include "test_pattern.h"
 
 #include "media/dib_layout.h"
@@ -56,6 +57,18 @@ mediagen::AviSpec spec(int bits, int frames, const char* label) {
     return s;
 }
 
+// Half a second of 8-bit mono: every sample value, below the centre too.
+mediagen::WavFields eightBitMono() {
+    mediagen::WavFields f;
+    f.channels = 1;
+    f.bitsPerSample = 8;
+    f.sampleRate = 22050;
+    f.bytesPerSecond = 22050;
+    f.blockAlign = 1;
+    f.dataBytes = 11025;
+    return f;
+}
+
 // Written when a test first asks for it, removed when the program ends; the arithmetic tests
 // need none.
 class MediaFiles {
@@ -72,6 +85,7 @@ class MediaFiles {
         bool ok = mediagen::writeTestAvi(folder_ + "\\clip24.avi", spec(24, 25, "CLIP 24")) &&
                   mediagen::writeTestAvi(folder_ + "\\clip8.avi", spec(8, 25, "CLIP 8")) &&
                   mediagen::writeToneWav(folder_ + "\\tone.wav", 500) &&
+                  mediagen::writeWavWithFields(folder_ + "\\tone8.wav", eightBitMono()) &&
                   writeText(folder_ + "\\garbage.avi", "not a video\r\n");
         CreateDirectoryA(disc.c_str(), nullptr);
         for (const char* chapter : kChapters) {
@@ -90,8 +104,8 @@ class MediaFiles {
     }
 
     ~MediaFiles() {
-        const char* files[] = {"clip24.avi", "clip8.avi", "tone.wav", "garbage.avi",
-                               "disc\\disc.txt"};
+        const char* files[] = {"clip24.avi", "clip8.avi",   "tone.wav",
+                               "tone8.wav",  "garbage.avi", "disc\\disc.txt"};
         for (const char* file : files) {
             DeleteFileA((folder_ + "\\" + file).c_str());
         }
@@ -199,6 +213,9 @@ std::string Media::clip8() {
 }
 std::string Media::tone() {
     return folder() + "\\tone.wav";
+}
+std::string Media::tone8() {
+    return folder() + "\\tone8.wav";
 }
 std::string Media::garbage() {
     return folder() + "\\garbage.avi";

@@ -62,6 +62,7 @@ struct Media {
     static std::string clip24();  // 320 x 240, 24-bit, 1 s with sound
     static std::string clip8();   // 320 x 240, 8-bit, 1 s with sound
     static std::string tone();    // WAV, 500 ms
+    static std::string tone8();   // WAV, 500 ms, 8-bit mono at 22.05 kHz
     static std::string garbage(); // text named .avi
     static std::string disc();    // folder: 2 titles of 2 chapters of 1 s
 };

@@ -120,13 +120,16 @@ TEST(PcmChannels, ModesRouteTheSidesAndVolumesScaleThem) {
 }
 
 TEST(PcmChannels, EightBitAndMonoBecomeSixteenBitStereo) {
-    const uint8_t mono8[2] = {128, 255};
-    int16_t out[4] = {};
-    toStereo16(mono8, 2, 8, 1, out);
+    // Unsigned 8-bit samples centre on 128; those below it come out negative.
+    const uint8_t mono8[3] = {128, 255, 0};
+    int16_t out[6] = {};
+    toStereo16(mono8, 3, 8, 1, out);
     EXPECT_EQ(out[0], 0);
     EXPECT_EQ(out[1], 0);
     EXPECT_EQ(out[2], 127 << 8);
     EXPECT_EQ(out[3], 127 << 8);
+    EXPECT_EQ(out[4], -32768);
+    EXPECT_EQ(out[5], -32768);
 
     // Four channels of 16 bits: the first two are kept.
     const uint8_t quad16[8] = {0x10, 0x00, 0xFF, 0xFF, 0x55, 0x55, 0x66, 0x66};

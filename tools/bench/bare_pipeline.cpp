@@ -52,12 +52,6 @@ const uint8_t* pixelsOf(const BITMAPINFOHEADER* h) {
            standin::dibColourTableBytes(h->biSize, h->biBitCount, h->biClrUsed, h->biCompression);
 }
 
-size_t dibBytes(const BITMAPINFOHEADER* h) {
-    return h->biSize +
-           standin::dibColourTableBytes(h->biSize, h->biBitCount, h->biClrUsed, h->biCompression) +
-           standin::dibImageBytes(h->biWidth, h->biHeight, h->biBitCount);
-}
-
 } // namespace
 
 LoopResult fetchAndStretch(const std::string& path, HWND window) {
@@ -112,12 +106,11 @@ LoopResult fetchAndPaint(const std::string& path, HWND window) {
     const Stopwatch watch;
     int drawn = 0;
     for (int64_t i = 0; i < count; ++i) {
-        const BITMAPINFOHEADER* h = clip.frame(i);
-        if (h == nullptr) {
+        standin::Picture picture;
+        if (!clip.frame(i, picture)) {
             continue;
         }
-        kept.resize(dibBytes(h));
-        std::memcpy(kept.data(), h, kept.size());
+        kept.assign(picture.dib, picture.dib + picture.parts.total());
         standin::Scene scene;
         scene.picture = reinterpret_cast<const BITMAPINFOHEADER*>(kept.data());
         scene.timeText = standin::timeOverlayText(i * clip.framePeriodMs(), clip.lengthMs());
