@@ -1,16 +1,61 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test, from a fresh clone, as root:
 #   packages (tools/setup.sh), the native tree $BUILD_ROOT/native and the cross tree
-#   $BUILD_ROOT/win32 built side by side, the native tests in parallel, then the Windows tests
-#   under Wine (tools/wine-env.sh). BUILD_ROOT defaults to build. Both trees are built as they
-#   ship, RelWithDebInfo (BUILD_TYPE=Debug for a debug build).
+#   $BUILD_ROOT/win32 built side by side, the native tests, then the Windows tests under Wine,
+#   in parallel, each in a slot of its own (tools/wine-env.sh). BUILD_ROOT defaults to build.
+#   Both trees are built as they ship, RelWithDebInfo (BUILD_TYPE=Debug for a debug build).
+#
+#   tools/test.sh [-R REGEX] [--native] [--repeat N]
+#     -R REGEX    only the tests whose names match, in both trees (CTest's -R)
+#     --native    only the native tree: no cross build, no Wine
+#     --repeat N  build once, then run the tests N times in a row; stops at the first round with
+#                 a failure
+# QARNVOD_JOBS sets the number of parallel builds and Wine slots (default: the cores, at most
+# 16 slots).
+#
 # Exits non-zero when a tree fails to build or a test fails; the last line reads
 # "N passed, M failed".
 set -u
-cd "$(dirname "${BASH_SOURCE[0]}")/.."
+cd "$(dirname "${BASH_SOURCE[0]}")/.." || exit 1
+
+usage() {
+    sed -n '8,14p' "$0" | sed 's/^# \{0,1\}//' >&2
+    exit 2
+}
+
+regex=
+native_only=0
+rounds=1
+while [ $# -gt 0 ]; do
+    case $1 in
+    -R)
+        [ $# -ge 2 ] || usage
+        regex=$2
+        shift 2
+        ;;
+    --native)
+        native_only=1
+        shift
+        ;;
+    --repeat)
+        if [ $# -lt 2 ] || ! [[ $2 =~ ^[1-9][0-9]*$ ]]; then
+            usage
+        fi
+        rounds=$2
+        shift 2
+        ;;
+    *) usage ;;
+    esac
+done
+
 export BUILD_ROOT=${BUILD_ROOT:-build}
 build_type=${BUILD_TYPE:-RelWithDebInfo}
-jobs=$(nproc)
+jobs=${QARNVOD_JOBS:-$(nproc)}
+[[ $jobs =~ ^[1-9][0-9]*$ ]] || { echo "test: QARNVOD_JOBS must be a positive number" >&2; exit 2; }
+# Each slot is an X server, a wineserver and Wine's services: beyond 16 they cost more than
+# they bring.
+slots=$jobs
+[ -n "${QARNVOD_JOBS:-}" ] || [ "$slots" -le 16 ] || slots=16
 mkdir -p "$BUILD_ROOT"
 logs=$BUILD_ROOT/logs
 mkdir -p "$logs"
@@ -35,35 +80,47 @@ configure_and_build() {
     fi
 }
 
-echo "test: building $BUILD_ROOT/native and $BUILD_ROOT/win32 ($build_type)"
+trees=(native)
+[ "$native_only" = 1 ] || trees+=(win32)
+echo "test: building ${trees[*]/#/$BUILD_ROOT/} ($build_type)"
 configure_and_build native &
 native_build=$!
-configure_and_build win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake &
-win32_build=$!
+if [ "$native_only" = 0 ]; then
+    configure_and_build win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake &
+    win32_build=$!
+fi
 
-# The Wine environment starts while the trees build (a new prefix takes a while). Every test
-# list is read under Wine only when CTest starts, so the builds themselves do not need it.
+# The Wine slots start while the trees build (a new prefix takes a while). The test lists are
+# read under Wine only when CTest starts, so the builds themselves do not need them.
 wine_ok=1
-# shellcheck source=tools/wine-env.sh
-source tools/wine-env.sh || wine_ok=0
+if [ "$native_only" = 0 ]; then
+    # shellcheck source=tools/wine-env.sh
+    source tools/wine-env.sh "$slots" || wine_ok=0
+    [ "$wine_ok" = 0 ] || echo "test: $slots Wine slots ready after $(($(date +%s) - started))s"
+fi
 
 native_ok=1
 win32_ok=1
 wait "$native_build" || native_ok=0
-wait "$win32_build" || win32_ok=0
+[ "$native_only" = 1 ] || wait "$win32_build" || win32_ok=0
+echo "test: built after $(($(date +%s) - started))s"
 
 passed=0
 failed=0
 broken=()
 [ "$native_ok" = 1 ] || broken+=(native)
-[ "$win32_ok" = 1 ] || broken+=(win32)
+[ "$native_only" = 1 ] || [ "$win32_ok" = 1 ] || broken+=(win32)
+[ "$wine_ok" = 1 ] || broken+=("wine environment")
 
 # run_ctest NAME [ctest arguments...]: adds the tree's counts to passed and failed.
 run_ctest() {
     local name=$1
     shift
     local log=$logs/$name-ctest.log
-    ctest --test-dir "$BUILD_ROOT/$name" --output-on-failure "$@" 2>&1 | tee "$log"
+    local filter=()
+    [ -z "$regex" ] || filter=(-R "$regex")
+    ctest --test-dir "$BUILD_ROOT/$name" --output-on-failure "${filter[@]}" "$@" 2>&1 |
+        tee "$log"
     local status=${PIPESTATUS[0]}
     local summary total bad=0
     summary=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
@@ -72,6 +129,8 @@ run_ctest() {
         total=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$summary")
         passed=$((passed + total - bad))
         failed=$((failed + bad))
+    elif [ "$status" = 0 ] && [ -n "$regex" ] && grep -q 'No tests were found' "$log"; then
+        return 0 # the regex matches nothing in this tree
     fi
     if [ "$status" != 0 ] && [ "${bad:-0}" = 0 ]; then
         # CTest failed without a failing test: a test list could not be read, for instance.
@@ -80,20 +139,25 @@ run_ctest() {
     fi
 }
 
-if [ "$native_ok" = 1 ]; then
-    echo "test: native tests"
-    run_ctest native -j"$jobs"
-fi
-
-if [ "$win32_ok" = 1 ] && [ "$wine_ok" = 1 ]; then
-    echo "test: Windows tests under Wine"
-    # Wine tests share one screen and clipboard and take turns (RESOURCE_LOCK wine_display);
-    # the others run beside them.
-    run_ctest win32 -j"$jobs"
-elif [ "$wine_ok" = 0 ]; then
-    broken+=("wine environment")
-fi
-[ "$wine_ok" = 1 ] && wine_env_stop
+for ((round = 1; round <= rounds; round++)); do
+    [ "$rounds" = 1 ] || echo "test: round $round of $rounds"
+    failed_before=$failed
+    if [ "$native_ok" = 1 ]; then
+        echo "test: native tests"
+        run_ctest native -j"$jobs"
+    fi
+    if [ "$native_only" = 0 ] && [ "$win32_ok" = 1 ] && [ "$wine_ok" = 1 ]; then
+        echo "test: Windows tests under Wine, $slots at a time"
+        phase_started=$(date +%s)
+        run_ctest win32 -j"$slots" --resource-spec-file "$QARNVOD_WINE_SLOTS_DIR/resources.json"
+        echo "test: Windows tests took $(($(date +%s) - phase_started))s"
+    fi
+    if [ "$failed" != "$failed_before" ] && [ "$round" -lt "$rounds" ]; then
+        echo "test: round $round failed; not repeating"
+        break
+    fi
+done
+[ "$native_only" = 1 ] || [ "$wine_ok" = 0 ] || wine_env_stop
 
 elapsed=$(($(date +%s) - started))
 if [ "${#broken[@]}" != 0 ]; then

@@ -1,0 +1,29 @@
+# Windows test programs under Wine. Each test runs through tools/wine-run.sh in a CTest slot of
+# its own (resource group "wine:1"): tools/test.sh starts the slots (tools/wine-env.sh) and
+# hands CTest their resource spec file, so that tests reading the screen, the clipboard or the
+# focus run side by side without meeting. The test lists are read under Wine when CTest starts,
+# not at build time.
+include(GoogleTest) # in every directory that registers tests: it sets the discovery script there
+
+# qarnvod_wine_tests(<target> PREFIX <name> [FILTER <gtest filter>] [ENVIRONMENT <VAR=value>])
+# registers the program's tests as <name>.<Suite>.<Test>, each with a slot and two minutes.
+function(qarnvod_wine_tests target)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "PREFIX;FILTER;ENVIRONMENT" "")
+    get_filename_component(launcher ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../tools/wine-run.sh ABSOLUTE)
+    set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR ${launcher})
+    set(filter)
+    if(arg_FILTER)
+        set(filter TEST_FILTER ${arg_FILTER})
+    endif()
+    set(environment)
+    if(arg_ENVIRONMENT)
+        set(environment ENVIRONMENT ${arg_ENVIRONMENT})
+    endif()
+    gtest_discover_tests(${target}
+        TEST_PREFIX "${arg_PREFIX}."
+        ${filter}
+        TEST_LIST ${target}_${arg_PREFIX}
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES RESOURCE_GROUPS wine:1 TIMEOUT 120 ${environment})
+endfunction()
