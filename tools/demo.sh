@@ -96,4 +96,6 @@ for shot in "$out"/demo/[0-9]*.bmp; do
     /usr/bin/convert "$shot" "${shot%.bmp}.png" && rm -f "$shot"
 done
 step "screenshots and snapshots in $out/demo:"
-ls -1 "$out"/demo/*.png "$out"/demo/*.bmp 2>/dev/null | sed 's/^/  /'
+for file in "$out"/demo/*.png "$out"/demo/*.bmp; do
+    [ -e "$file" ] && echo "  $file"
+done

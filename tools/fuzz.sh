@@ -7,7 +7,7 @@
 # oom-*) in $BUILD_ROOT/fuzz-findings/<target>. Prints each target's executions, time and
 # findings; exits non-zero when a target found something or did not build.
 set -u
-cd "$(dirname "${BASH_SOURCE[0]}")/.."
+cd "$(dirname "${BASH_SOURCE[0]}")/.." || exit 1
 export BUILD_ROOT=${BUILD_ROOT:-build}
 seconds=${1:-60}
 [ $# -gt 0 ] && shift

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(g++-mingw-w64-i686 wine wine32:i386 wine64 xvfb xauth cmake googletest
           libbenchmark-dev libgtest-dev x11-apps imagemagick clang lld llvm libclang-rt-14-dev
-          locales fonts-wqy-microhei)
+          locales fonts-wqy-microhei clang-format shellcheck)
 
 need_i386=0
 dpkg --print-foreign-architectures | grep -qx i386 || need_i386=1

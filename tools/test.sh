@@ -3,7 +3,8 @@
 #   packages (tools/setup.sh), the native tree $BUILD_ROOT/native and the cross tree
 #   $BUILD_ROOT/win32 built side by side, the native tests, then the Windows tests under Wine,
 #   in parallel, each in a slot of its own (tools/wine-env.sh). BUILD_ROOT defaults to build.
-#   Both trees are built as they ship, RelWithDebInfo (BUILD_TYPE=Debug for a debug build).
+#   Both trees are built as they ship, RelWithDebInfo (BUILD_TYPE=Debug for a debug build), with
+#   warnings as errors (WARNINGS_AS_ERRORS=OFF to see them as warnings).
 #
 #   tools/test.sh [-R REGEX] [--native] [--repeat N]
 #     -R REGEX    only the tests whose names match, in both trees (CTest's -R)
@@ -19,7 +20,7 @@ set -u
 cd "$(dirname "${BASH_SOURCE[0]}")/.." || exit 1
 
 usage() {
-    sed -n '8,14p' "$0" | sed 's/^# \{0,1\}//' >&2
+    sed -n '9,15p' "$0" | sed 's/^# \{0,1\}//' >&2
     exit 2
 }
 
@@ -50,6 +51,7 @@ done
 
 export BUILD_ROOT=${BUILD_ROOT:-build}
 build_type=${BUILD_TYPE:-RelWithDebInfo}
+warnings_as_errors=${WARNINGS_AS_ERRORS:-ON}
 jobs=${QARNVOD_JOBS:-$(nproc)}
 [[ $jobs =~ ^[1-9][0-9]*$ ]] || { echo "test: QARNVOD_JOBS must be a positive number" >&2; exit 2; }
 # Each slot is an X server, a wineserver and Wine's services: beyond 16 they cost more than
@@ -68,7 +70,8 @@ configure_and_build() {
     local name=$1
     shift
     local dir=$BUILD_ROOT/$name
-    if ! cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE="$build_type" "$@" >"$logs/$name-configure.log" 2>&1; then
+    if ! cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE="$build_type" \
+        -DQARNVOD_WARNINGS_AS_ERRORS="$warnings_as_errors" "$@" >"$logs/$name-configure.log" 2>&1; then
         echo "test: configuring $name failed:"
         tail -n 40 "$logs/$name-configure.log"
         return 1

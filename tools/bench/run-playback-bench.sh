@@ -7,7 +7,7 @@
 # 1280 x 1024 screen of tools/wine-env.sh: this script starts its own Xvfb of 1920 x 1200 on a
 # free display (or QARNVOD_BENCH_DISPLAY, e.g. :87), hands it to wine-env.sh, and stops it again.
 set -u
-cd "$(dirname "${BASH_SOURCE[0]}")/../.."
+cd "$(dirname "${BASH_SOURCE[0]}")/../.." || exit 1
 export BUILD_ROOT=${BUILD_ROOT:-build}
 tree=$BUILD_ROOT/win32
 mkdir -p "$BUILD_ROOT/logs"
