@@ -1,5 +1,6 @@
 #include "bare_pipeline.h"
 
+#include "bench_clock.h"
 #include "media/avi_clip.h"
 #include "media/dib_layout.h"
 #include "media/frame_painter.h"
@@ -14,17 +15,6 @@
 
 namespace bench {
 namespace {
-
-double nowMs() {
-    static const double frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return double(f.QuadPart);
-    }();
-    LARGE_INTEGER counter;
-    QueryPerformanceCounter(&counter);
-    return double(counter.QuadPart) * 1000.0 / frequency;
-}
 
 class Stopwatch {
   public:

@@ -10,6 +10,7 @@
 // tools/bench/run-playback-bench.sh builds it and runs it under Wine on a screen big enough.
 #include "avi_writer.h"
 #include "bare_pipeline.h"
+#include "bench_clock.h"
 #include "engine_probe.h"
 #include "process_cpu.h"
 #include "qarnvod.h"
@@ -48,23 +49,8 @@ struct Played {
     double xServerMs = -1;
 };
 
-double nowMs() {
-    static const double frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return double(f.QuadPart);
-    }();
-    LARGE_INTEGER counter;
-    QueryPerformanceCounter(&counter);
-    return double(counter.QuadPart) * 1000.0 / frequency;
-}
-
-std::string programFolder() {
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string s = path;
-    return s.substr(0, s.find_last_of("\\/"));
-}
+using bench::nowMs;
+using bench::programFolder;
 
 std::string label(const ClipCase& c) {
     return std::to_string(c.width) + "x" + std::to_string(c.height) + " " + std::to_string(c.bits) +

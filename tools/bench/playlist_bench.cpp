@@ -1,8 +1,10 @@
-// How long VOD_SET_PLAYLIST's split of a 100,000-entry, 10 MB list text takes, with a lookup of
-// every entry, next to one memchr pass over the same bytes; and how many heap bytes the
-// playlist holds per entry beyond the entry's own text.
+// How long VOD_SET_PLAYLIST's split of a 100,000-entry, 10 MB list text takes, next to one memchr
+// pass plus one memcpy of the same bytes; what one lookup costs at the start and at the end of
+// the list; and how many heap bytes the playlist holds for the list, against the text's size.
 #include "playlist/Playlist.h"
 #include "playlist/list_text.h"
+
+#include "list_texts.h"
 
 #include <benchmark/benchmark.h>
 
@@ -86,28 +88,8 @@ namespace {
 constexpr int kEntries = 100000;
 constexpr size_t kEntryLength = 100;
 
-// Entries shaped like real ones: a path of about 100 characters, each different.
-std::string listText(const char* separator) {
-    std::string text;
-    text.reserve(kEntries * (kEntryLength + 2));
-    char entry[kEntryLength + 1];
-    for (int i = 0; i < kEntries; ++i) {
-        int length = snprintf(entry, sizeof entry, "D:\\vod\\library\\collection_%04d\\title_%06d_",
-                              i / 1000, i);
-        while (static_cast<size_t>(length) < kEntryLength - 4) {
-            entry[length] = static_cast<char>('a' + (i + length) % 26);
-            ++length;
-        }
-        memcpy(entry + length, ".mpg", 5);
-        if (i != 0) {
-            text += separator;
-        }
-        text += entry;
-    }
-    return text;
-}
-
-void parseAndLookUp(benchmark::State& state, const std::string* text) {
+// The host's text freshly copied before each timed split, as a host hands a new list.
+void split(benchmark::State& state, const std::string* text) {
     std::vector<char> buffer(text->size() + 1);
     Playlist playlist;
     for (auto _ : state) {
@@ -116,21 +98,30 @@ void parseAndLookUp(benchmark::State& state, const std::string* text) {
         state.ResumeTiming();
 
         parseListText(playlist, buffer.data());
-        for (int32_t i = 0; i < playlist.count; ++i) {
-            benchmark::DoNotOptimize(playlist.at(i)[0]);
-        }
+        benchmark::DoNotOptimize(playlist.at(0));
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                             static_cast<int64_t>(text->size()));
 }
 
-void memchrPass(benchmark::State& state, const std::string* text) {
+// What the split is set beside: one pass that reads every byte and one copy of the text.
+void memchrAndMemcpy(benchmark::State& state, const std::string* text) {
+    std::vector<char> copy(text->size() + 1);
     for (auto _ : state) {
         // A byte the text does not hold, so the whole text is read.
         benchmark::DoNotOptimize(memchr(text->data(), '\x01', text->size()));
+        memcpy(copy.data(), text->c_str(), copy.size());
+        benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                             static_cast<int64_t>(text->size()));
+}
+
+// One lookup at a fixed place of a split list: the same at the first entry as at the last.
+void lookUp(benchmark::State& state, const Playlist* playlist, int32_t index) {
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(playlist->at(index));
+    }
 }
 
 // The console output as usual, plus each run's real time per iteration, for the ratios.
@@ -140,11 +131,11 @@ class RecordingReporter : public benchmark::ConsoleReporter {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Iteration) {
-                milliseconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+                times[run.benchmark_name()] = run.GetAdjustedRealTime();
             }
         }
     }
-    std::map<std::string, double> milliseconds;
+    std::map<std::string, double> times; // in each benchmark's own unit: ms for splits, ns for at
 };
 
 struct HeapUse {
@@ -157,40 +148,53 @@ long long mallocInUse() {
     return static_cast<long long>(info.uordblks + info.hblkhd);
 }
 
-// Heap bytes a freshly split playlist holds beyond its entries' own texts (length + 1 each).
-HeapUse overheadPerEntry(const std::string& text) {
+// Heap bytes a playlist holds for text once split; and what it still holds once a one-entry
+// list has replaced it.
+struct HeldMemory {
+    HeapUse list;
+    HeapUse afterReplacing;
+};
+
+HeldMemory heldBy(const std::string& text) {
     std::vector<char> buffer(text.c_str(), text.c_str() + text.size() + 1);
+    char oneEntry[] = "D:\\vod\\a.mpg";
     Playlist* playlist = new Playlist;
 
     const long long mallocBefore = mallocInUse();
     liveBytes = 0;
     counting = true;
     parseListText(*playlist, buffer.data());
+    HeldMemory held;
+    held.list = {liveBytes, mallocInUse() - mallocBefore};
+    parseListText(*playlist, oneEntry);
+    held.afterReplacing = {liveBytes, mallocInUse() - mallocBefore};
     counting = false;
-    const long long mallocAfter = mallocInUse();
-
-    long long textBytes = 0;
-    for (int32_t i = 0; i < playlist->count; ++i) {
-        textBytes += static_cast<long long>(strlen(playlist->at(i)) + 1);
-    }
-    const long long entries = playlist->count;
     delete playlist;
-    return {(liveBytes - textBytes) / entries, (mallocAfter - mallocBefore - textBytes) / entries};
+    return held;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::string bars = listText("|");
-    const std::string crlf = listText("\r\n");
+    const std::string bars = benchListText(kEntries, kEntryLength, "|");
+    const std::string crlf = benchListText(kEntries, kEntryLength, "\r\n");
+    std::vector<char> barsBuffer(bars.c_str(), bars.c_str() + bars.size() + 1);
+    Playlist barsList;
+    parseListText(barsList, barsBuffer.data());
 
     benchmark::Initialize(&argc, argv);
-    benchmark::RegisterBenchmark("split+lookup/bars", parseAndLookUp, &bars)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("memchr/bars", memchrPass, &bars)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("split+lookup/crlf", parseAndLookUp, &crlf)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("memchr/crlf", memchrPass, &crlf)->Unit(benchmark::kMillisecond);
+    for (const std::string* text : {&bars, &crlf}) {
+        const std::string variant = text == &bars ? "bars" : "crlf";
+        benchmark::RegisterBenchmark(("split/" + variant).c_str(), split, text)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("memchr+memcpy/" + variant).c_str(), memchrAndMemcpy, text)
+            ->Unit(benchmark::kMillisecond);
+    }
+    const int32_t places[] = {0, barsList.count / 2, barsList.count - 1};
+    for (int32_t index : places) {
+        benchmark::RegisterBenchmark(("at/" + std::to_string(index)).c_str(), lookUp, &barsList,
+                                     index);
+    }
 
     RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -198,17 +202,24 @@ int main(int argc, char** argv) {
     printf("\n%d entries of %zu characters: %zu bytes with '|', %zu with CR LF\n", kEntries,
            kEntryLength, bars.size(), crlf.size());
     for (const char* variant : {"bars", "crlf"}) {
-        const double split = reporter.milliseconds[std::string("split+lookup/") + variant];
-        const double scan = reporter.milliseconds[std::string("memchr/") + variant];
-        if (split > 0 && scan > 0) {
-            printf("%-4s: split + lookups %.2f ms, one memchr pass %.3f ms, ratio %.1f\n", variant,
-                   split, scan, split / scan);
+        const double splitMs = reporter.times[std::string("split/") + variant];
+        const double scanMs = reporter.times[std::string("memchr+memcpy/") + variant];
+        if (splitMs > 0 && scanMs > 0) {
+            printf("%-4s: split %.2f ms, one memchr pass + one memcpy %.2f ms, ratio %.2f\n",
+                   variant, splitMs, scanMs, splitMs / scanMs);
         }
     }
-    const HeapUse heap = overheadPerEntry(bars);
-    printf("heap per entry beyond its text: %lld bytes handed out by operator new, "
-           "%lld bytes of malloc's heap (with its chunk headers)\n",
-           heap.usable, heap.allocated);
+    printf("at(i): %.2f ns at entry 0, %.2f ns at %d, %.2f ns at %d\n", reporter.times["at/0"],
+           reporter.times["at/" + std::to_string(places[1])], places[1],
+           reporter.times["at/" + std::to_string(places[2])], places[2]);
+    const HeldMemory held = heldBy(bars);
+    printf("held for the '|' list: %lld bytes handed out by operator new = %.3f x the text, "
+           "%lld bytes of malloc's heap (with its chunk headers) = %.3f x\n",
+           held.list.usable, double(held.list.usable) / double(bars.size()), held.list.allocated,
+           double(held.list.allocated) / double(bars.size()));
+    printf("held once a one-entry list replaced it: %lld bytes (operator new), %lld bytes "
+           "(malloc)\n",
+           held.afterReplacing.usable, held.afterReplacing.allocated);
 
     benchmark::Shutdown();
     return 0;

@@ -1,0 +1,349 @@
+// command_bench: what a host pays at qarnvod.dll's one entry, under Wine with the DLL as built:
+//  - the round trip of a getter (VOD_IS_PLAYING) beside a call to an empty export of the same
+//    shape (bench_empty.dll, built with the plug-in's flags);
+//  - VOD_SET_PLAYLIST of a 100,000-entry, 10 MB list beside one memchr pass plus one memcpy of
+//    the same text, and the memory the plug-in holds for the list;
+//  - the right click that shows the context menu, with lists of 101 to 1,000,000 entries.
+// Prints figures and never fails on speed.
+//
+//   command_bench.exe [--menu-limit-ms N]   (lies in bin/ beside qarnvod.dll and the stand-ins)
+//
+// A list size whose first right click takes longer than the limit (default 3000 ms) ends the
+// menu table: the sizes after it would only take longer.
+// tools/bench/run-command-bench.sh builds it optimised and runs it under Wine.
+#include "bench_clock.h"
+#include "list_texts.h"
+#include "qarnvod.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using EmptyEntryFn = int(VOD_CDECL*)(void*, int, int, int);
+
+using bench::nowMs;
+using bench::programFolder;
+
+intptr_t textParam(const char* text) {
+    return reinterpret_cast<intptr_t>(text);
+}
+
+double median(std::vector<double> values) {
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Bytes of committed private memory in this process: what the heap really took from the system,
+// its own bookkeeping included.
+long long committedPrivateBytes() {
+    long long total = 0;
+    MEMORY_BASIC_INFORMATION info;
+    const char* address = nullptr;
+    while (VirtualQuery(address, &info, sizeof info) == sizeof info) {
+        if (info.State == MEM_COMMIT && info.Type == MEM_PRIVATE) {
+            total += static_cast<long long>(info.RegionSize);
+        }
+        const char* next = static_cast<const char*>(info.BaseAddress) + info.RegionSize;
+        if (next <= address) {
+            break;
+        }
+        address = next;
+    }
+    return total;
+}
+
+// ---- The plug-in, loaded afresh ----------------------------------------------------------------
+
+struct Plugin {
+    HMODULE module = nullptr;
+    VodHandleCommandFn vod = nullptr;
+
+    bool load() {
+        module = LoadLibraryA((programFolder() + "\\qarnvod.dll").c_str());
+        vod = module != nullptr ? reinterpret_cast<VodHandleCommandFn>(reinterpret_cast<void*>(
+                                      GetProcAddress(module, VOD_EXPORT_NAME)))
+                                : nullptr;
+        return vod != nullptr;
+    }
+    void unload() {
+        if (module != nullptr) {
+            FreeLibrary(module);
+        }
+        module = nullptr;
+        vod = nullptr;
+    }
+};
+
+// ---- Round trip
+// ----------------------------------------------------------------------------------
+
+struct RoundTrip {
+    double getterNs = 0;
+    double emptyNs = 0;
+};
+
+// Best of several rounds, the two calls taking turns so that both see the same machine.
+RoundTrip measureRoundTrip(VodHandleCommandFn vod, EmptyEntryFn empty) {
+    constexpr int kCalls = 10000000;
+    constexpr int kRounds = 9;
+    RoundTrip best = {1e9, 1e9};
+    volatile int sink = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        int sum = 0;
+        double start = nowMs();
+        for (int i = 0; i < kCalls; ++i) {
+            sum += vod(nullptr, VOD_IS_PLAYING, 0, 0);
+        }
+        best.getterNs = std::min(best.getterNs, (nowMs() - start) * 1e6 / kCalls);
+        start = nowMs();
+        for (int i = 0; i < kCalls; ++i) {
+            sum += empty(nullptr, VOD_IS_PLAYING, 0, 0);
+        }
+        best.emptyNs = std::min(best.emptyNs, (nowMs() - start) * 1e6 / kCalls);
+        sink = sink + sum;
+    }
+    return best;
+}
+
+// ---- The list split
+// ------------------------------------------------------------------------------
+
+constexpr int kEntries = 100000;
+constexpr size_t kEntryLength = 100;
+
+struct SplitFigures {
+    double splitMs = 0;   // VOD_SET_PLAYLIST of the list, best run
+    double memchrMs = 0;  // one memchr pass over the text, best run
+    double memcpyMs = 0;  // one memcpy of the text, best run
+    double replaceMs = 0; // VOD_SET_PLAYLIST of a one-entry list that replaces the big one
+    double shortMs = 0;   // the same replacing a one-entry list: the command's own cost
+    long long heldBytes = 0;
+    long long leftBytes = 0; // held after the next, one-entry list replaced it
+};
+
+// After VOD_TEARDOWN there is no engine: the command splits the list and its open of entry 0
+// only draws its 0 % on the host window, so the time is the split's.
+SplitFigures measureSplit(VodHandleCommandFn vod, const std::string& text) {
+    constexpr int kRuns = 15;
+    SplitFigures f = {1e9, 1e9, 1e9, 1e9, 1e9, 0, 0};
+    std::vector<char> host(text.size() + 1);
+    std::vector<char> copy(text.size() + 1);
+    volatile uintptr_t sink = 0;
+    char oneEntry[] = "D:\\vod\\a.mpg";
+    for (int run = 0; run < kRuns; ++run) {
+        memcpy(host.data(), text.c_str(), host.size());
+        double start = nowMs();
+        vod(nullptr, VOD_SET_PLAYLIST, textParam(host.data()), 0);
+        f.splitMs = std::min(f.splitMs, nowMs() - start);
+
+        start = nowMs();
+        sink = sink + reinterpret_cast<uintptr_t>(memchr(text.data(), '\x01', text.size()));
+        f.memchrMs = std::min(f.memchrMs, nowMs() - start);
+        start = nowMs();
+        memcpy(copy.data(), text.c_str(), copy.size());
+        sink = sink + static_cast<unsigned char>(copy[run]);
+        f.memcpyMs = std::min(f.memcpyMs, nowMs() - start);
+
+        start = nowMs();
+        vod(nullptr, VOD_SET_PLAYLIST, textParam(oneEntry), 0);
+        f.replaceMs = std::min(f.replaceMs, nowMs() - start);
+        start = nowMs();
+        vod(nullptr, VOD_SET_PLAYLIST, textParam(oneEntry), 0);
+        f.shortMs = std::min(f.shortMs, nowMs() - start);
+    }
+
+    // Memory: a one-entry list, then the big one, then a one-entry list again.
+    vod(nullptr, VOD_SET_PLAYLIST, textParam(oneEntry), 0);
+    const long long before = committedPrivateBytes();
+    memcpy(host.data(), text.c_str(), host.size());
+    vod(nullptr, VOD_SET_PLAYLIST, textParam(host.data()), 0);
+    const long long held = committedPrivateBytes();
+    vod(nullptr, VOD_SET_PLAYLIST, textParam(oneEntry), 0);
+    const long long after = committedPrivateBytes();
+    f.heldBytes = held - before;
+    f.leftBytes = after - before;
+    return f;
+}
+
+void printSplit(const char* variant, const std::string& text, const SplitFigures& f) {
+    const double baseline = f.memchrMs + f.memcpyMs;
+    std::printf("%-5s %9zu bytes: VOD_SET_PLAYLIST %6.2f ms; memchr %5.2f + memcpy %5.2f = "
+                "%5.2f ms; ratio %.2f\n",
+                variant, text.size(), f.splitMs, f.memchrMs, f.memcpyMs, baseline,
+                f.splitMs / baseline);
+    std::printf("      a one-entry list: %.3f ms after this list (its release included), %.3f ms "
+                "after a one-entry list\n",
+                f.replaceMs, f.shortMs);
+    std::printf("      memory held for the list %lld bytes = %.3f x the text; after a one-entry "
+                "list replaced it: %lld bytes\n",
+                f.heldBytes, double(f.heldBytes) / double(text.size()), f.leftBytes);
+}
+
+// ---- The right click
+// -----------------------------------------------------------------------------
+
+double menuShownAt = 0;
+
+// The menu's modal loop tells the owner once it waits for the user: the menu is on the screen.
+LRESULT CALLBACK watchMenuIdle(int code, WPARAM wParam, LPARAM lParam) {
+    const CWPSTRUCT* message = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && message->message == WM_ENTERIDLE && message->wParam == MSGF_MENU &&
+        menuShownAt == 0) {
+        menuShownAt = nowMs();
+        EndMenu();
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+HWND createHostWindow() {
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    wc.lpszClassName = "QarnvodCommandBench";
+    RegisterClassA(&wc);
+    return CreateWindowExA(0, wc.lpszClassName, "qarnvod command benchmark", WS_POPUP | WS_VISIBLE,
+                           0, 0, 640, 480, nullptr, nullptr, wc.hInstance, nullptr);
+}
+
+void pumpQueued() {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
+
+struct MenuFigures {
+    bool shown = false;
+    double setListMs = 0;
+    double firstMs = 0; // right button down to the menu waiting for the user
+    double laterMs = 0; // the same, median of the clicks after the first
+};
+
+// A fresh plug-in with a list of `entries` paths, started in a host window, menu loaded and
+// allowed; then right clicks on the video window.
+// Clicks after the first are left out when the first took longer than limitMs.
+MenuFigures measureMenu(int entries, int laterClicks, double limitMs) {
+    MenuFigures f;
+    std::string text = benchListText(entries, 20, "|");
+    Plugin plugin;
+    if (!plugin.load()) {
+        return f;
+    }
+    HWND host = createHostWindow();
+    // Without an engine the command opens nothing: set the list before starting up.
+    double start = nowMs();
+    plugin.vod(nullptr, VOD_SET_PLAYLIST, textParam(&text[0]), 0);
+    f.setListMs = nowMs() - start;
+    if (plugin.vod(host, VOD_INIT, 0, WM_APP + 1) != 1) {
+        DestroyWindow(host);
+        plugin.unload();
+        return f;
+    }
+    plugin.vod(nullptr, VOD_LOAD_MENU, 0, 0);
+    plugin.vod(nullptr, VOD_SET_CONTEXT_MENU, 1, 0);
+    HWND video = FindWindowExA(host, nullptr, VOD_VIDEO_WINDOW_CLASS, nullptr);
+    ShowWindow(video, SW_SHOW);
+    pumpQueued();
+
+    HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROC, watchMenuIdle, nullptr, GetCurrentThreadId());
+    std::vector<double> later;
+    for (int click = 0; click <= laterClicks && video != nullptr; ++click) {
+        menuShownAt = 0;
+        start = nowMs();
+        SendMessageA(video, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(100, 100));
+        pumpQueued();
+        if (menuShownAt == 0) {
+            break;
+        }
+        f.shown = true;
+        if (click > 0) {
+            later.push_back(menuShownAt - start);
+            continue;
+        }
+        f.firstMs = menuShownAt - start;
+        if (f.firstMs > limitMs) {
+            break;
+        }
+    }
+    UnhookWindowsHookEx(hook);
+    f.laterMs = median(later);
+
+    plugin.vod(nullptr, VOD_TEARDOWN, 0, 0);
+    DestroyWindow(host);
+    pumpQueued();
+    plugin.unload();
+    return f;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    double menuLimitMs = 3000;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--menu-limit-ms") == 0) {
+            menuLimitMs = std::atof(argv[i + 1]);
+        }
+    }
+
+    Plugin plugin;
+    HMODULE emptyModule = LoadLibraryA((programFolder() + "\\bench_empty.dll").c_str());
+    auto empty = emptyModule != nullptr ? reinterpret_cast<EmptyEntryFn>(reinterpret_cast<void*>(
+                                              GetProcAddress(emptyModule, "benchEmptyEntry")))
+                                        : nullptr;
+    if (!plugin.load() || empty == nullptr) {
+        std::fprintf(stderr, "cannot load qarnvod.dll and bench_empty.dll beside the benchmark\n");
+        return 1;
+    }
+
+    const RoundTrip trip = measureRoundTrip(plugin.vod, empty);
+    std::printf("\nRound trip, best of 9 rounds of 10,000,000 calls each:\n");
+    std::printf("VOD_IS_PLAYING %.2f ns; empty export %.2f ns; ratio %.2f\n", trip.getterNs,
+                trip.emptyNs, trip.getterNs / trip.emptyNs);
+
+    // A host window, and no engine behind it.
+    HWND host = createHostWindow();
+    plugin.vod(host, VOD_INIT, 0, WM_APP + 1);
+    plugin.vod(nullptr, VOD_TEARDOWN, 0, 0);
+    pumpQueued();
+    std::printf("\nVOD_SET_PLAYLIST of %d entries of %zu characters, no engine (after "
+                "VOD_TEARDOWN), best of 15:\n",
+                kEntries, kEntryLength);
+    for (const char* separator : {"|", "\r\n"}) {
+        const std::string text = benchListText(kEntries, kEntryLength, separator);
+        printSplit(separator[0] == '|' ? "bars" : "crlf", text, measureSplit(plugin.vod, text));
+    }
+    DestroyWindow(host);
+    pumpQueued();
+    plugin.unload();
+
+    std::printf("\nRight click to the menu waiting for the user (a fresh plug-in per list):\n");
+    std::printf("%9s %12s %12s %12s\n", "entries", "set list ms", "first ms", "later ms");
+    for (int entries : {101, 1000, 4000, 16000, 100000, 1000000}) {
+        const MenuFigures f = measureMenu(entries, 4, menuLimitMs);
+        if (!f.shown) {
+            std::printf("%9d  no menu was shown\n", entries);
+            break;
+        }
+        std::printf("%9d %12.1f %12.1f %12.1f\n", entries, f.setListMs, f.firstMs, f.laterMs);
+        std::fflush(stdout);
+        if (f.firstMs > menuLimitMs) {
+            std::printf("(larger lists left out: the first click took more than %.0f ms)\n",
+                        menuLimitMs);
+            break;
+        }
+    }
+    FreeLibrary(emptyModule);
+    return 0;
+}

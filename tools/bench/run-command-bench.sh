@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Builds bin/command_bench.exe, qarnvod.dll and the stand-ins optimised (CMAKE_BUILD_TYPE Release)
+# in the cross tree $BUILD_ROOT/win32 (BUILD_ROOT defaults to build) and runs the benchmark under
+# Wine (tools/wine-env.sh), then prints its figures. Arguments go to the benchmark.
+set -u
+cd "$(dirname "${BASH_SOURCE[0]}")/../.."
+export BUILD_ROOT=${BUILD_ROOT:-build}
+tree=$BUILD_ROOT/win32
+mkdir -p "$BUILD_ROOT/logs"
+log=$BUILD_ROOT/logs/command-bench-build.log
+
+echo "command-bench: building $tree, optimised (log: $log)"
+if ! { cmake -S . -B "$tree" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
+    -DCMAKE_BUILD_TYPE=Release &&
+    cmake --build "$tree" --target command_bench -j"$(nproc)"; } >"$log" 2>&1; then
+    echo "command-bench: build failed:"
+    tail -n 40 "$log"
+    exit 1
+fi
+
+# shellcheck source=tools/wine-env.sh
+source tools/wine-env.sh || exit 1
+trap wine_env_stop EXIT
+
+out=$BUILD_ROOT/logs/command-bench.out
+echo "command-bench: running on $DISPLAY"
+wine "$tree/bin/command_bench.exe" "$@" >"$out" 2>&1 </dev/null
+status=$?
+tr -d '\r' <"$out"
+exit $status
