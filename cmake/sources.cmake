@@ -4,6 +4,7 @@ set(QARNVOD_INCLUDE_DIRS ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/include)
 set(QARNVOD_PURE_SOURCES
     ${CMAKE_SOURCE_DIR}/playlist/Playlist.cpp
     ${CMAKE_SOURCE_DIR}/playlist/list_text.cpp
+    ${CMAKE_SOURCE_DIR}/playlist/cp936.cpp
     ${CMAKE_SOURCE_DIR}/video/layout.cpp
     ${CMAKE_SOURCE_DIR}/video/segment_labels.cpp
     ${CMAKE_SOURCE_DIR}/playback/display_name.cpp
@@ -15,6 +16,7 @@ set(QARNVOD_PURE_SOURCES
 # Everything else of qarnvod.dll: the files that call Windows and the closed libraries.
 set(QARNVOD_WINDOWS_SOURCES
     ${CMAKE_SOURCE_DIR}/plugin/commands.cpp
+    ${CMAKE_SOURCE_DIR}/plugin/host_memory.cpp
     ${CMAKE_SOURCE_DIR}/plugin/PlayerState.cpp
     ${CMAKE_SOURCE_DIR}/plugin/notify.cpp
     ${CMAKE_SOURCE_DIR}/plugin/guard_seh.cpp

@@ -1,34 +1,30 @@
-// The playlist: entry texts in the order the host gave them.
+// The playlist: entry texts in the order the host gave them, kept in one block with one array of
+// entry addresses, so a lookup costs the same at any index and a new list frees the old at once.
 #pragma once
 
 #include <stdint.h>
-#include <vector>
 
-struct PlaylistNode {
-    char* text;         // owned, terminated copy of the entry
-    PlaylistNode* next; // following node, or null
-};
+#include <memory>
 
 class Playlist {
   public:
     Playlist() = default;
     Playlist(const Playlist&) = delete;
     Playlist& operator=(const Playlist&) = delete;
-    virtual ~Playlist();
+    virtual ~Playlist() = default;
 
-    // Copies text to the end of the list: 1 when added, 0 (nothing added) for a null text or a
-    // failed allocation.
-    int add(const char* text);
-    // The entry text at index, owned by the list until the next clear, or null when out of range.
-    // Constant time.
+    // The entry text at index, owned by the list until it is cleared or replaced, or null when
+    // out of range.
     char* at(int32_t index) const;
+    int32_t count() const { return count_; }
     // Frees every entry.
     void clear();
-
-    PlaylistNode* head = nullptr;
-    PlaylistNode* tail = nullptr;
-    int32_t count = 0;
+    // Replaces the list: `count` entries whose terminated texts lie in `block`, entries[i] being
+    // the address of the i-th.
+    void adopt(std::unique_ptr<char[]> block, std::unique_ptr<char*[]> entries, int32_t count);
 
   private:
-    std::vector<PlaylistNode*> nodes_; // nodes_[i] is the i-th node, for constant-time lookups
+    std::unique_ptr<char[]> block_;
+    std::unique_ptr<char*[]> entries_;
+    int32_t count_ = 0;
 };

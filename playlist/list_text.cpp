@@ -1,42 +1,170 @@
 #include "playlist/list_text.h"
 
 #include "playlist/Playlist.h"
+#include "playlist/cp936.h"
+#include "playlist/separator_scan.h"
 
 #include <string.h>
 
-int32_t parseListText(Playlist& playlist, char* text) {
-    playlist.clear();
-    if (text == nullptr) {
-        playlist.add("");
-        return 0;
-    }
+#include <memory>
+#include <new>
+#include <string>
+#include <utility>
+#include <vector>
 
+namespace {
+
+// The cursor after a carriage return: past the character after it (the line feed of CR LF),
+// or on the terminator when the carriage return was the text's last character.
+char* afterCarriageReturn(char* carriageReturn, char* end) {
+    char* next = carriageReturn + 1;
+    return next == end ? end : next + characterLength(next);
+}
+
+// ---- The split in two passes ------------------------------------------------------------------
+
+// What a first pass over the text found.
+struct Survey {
+    size_t length = 0;
+    size_t separators = 0; // '|' and carriage returns that are characters of their own
+    bool barAfterCarriageReturn = false;
+};
+
+Survey surveyListText(char* text) {
+    Survey survey;
+    bool carriageReturnSeen = false;
+    survey.length = surveyText(text, [&](char* p) {
+        if (isSecondByte(text, p)) {
+            return;
+        }
+        ++survey.separators;
+        if (*p == '\r') {
+            carriageReturnSeen = true;
+        } else if (carriageReturnSeen) {
+            survey.barAfterCarriageReturn = true;
+        }
+    });
+    return survey;
+}
+
+// Copies [text, end) to block and splits it by the steps on the way, for a text in which no '|'
+// follows a carriage return: then all '|' come first, the carriage returns after them, and every
+// entry ends at a terminator that no later step moves, so the split text holds each entry as it
+// was taken. Terminators go into the block and, when inPlace, into the text too. Writes the
+// entries' addresses in the block; returns how many there are.
+int32_t copyAndSplit(char* text, char* end, char* block, bool inPlace, char** entries) {
+    int32_t count = 0;
+    char* cursor = text;
+    copyAndScan(text, end, block, [&](char* p) {
+        if (isSecondByte(text, p)) {
+            return;
+        }
+        const bool bar = *p == '|';
+        if (!bar && p < cursor) {
+            return; // taken along as the character after the carriage return before it
+        }
+        char* const next = bar ? p + 1 : afterCarriageReturn(p, end);
+        block[p - text] = '\0';
+        if (inPlace) {
+            *p = '\0';
+        }
+        entries[count++] = block + (cursor - text);
+        cursor = next;
+    });
+    block[end - text] = '\0';
+    entries[count++] = block + (cursor - text);
+    return count;
+}
+
+// ---- The split as the steps stand -------------------------------------------------------------
+
+// Entries copied one after the other as they are taken, each terminated.
+struct EntryCopies {
+    std::string bytes;
+    std::vector<size_t> offsets;
+
+    void take(const char* entry) {
+        offsets.push_back(bytes.size());
+        bytes.append(entry);
+        bytes.push_back('\0');
+    }
+};
+
+// The steps as they stand, each entry copied when it is taken; for texts with a '|' after the
+// first carriage return, whose carriage returns' terminators fall inside entries taken before
+// (x CR LF y|z gives x CR LF y). Returns the number of separators.
+int32_t splitCopyingEach(char* text, char* end, EntryCopies& copies) {
     int32_t separators = 0;
     char* cursor = text;
-    char* const end = text + strlen(text);
-    // Both searches look at the text as the host gave it, before any '|' becomes a terminator.
-    char* bar = strchr(text, '|');
-    char* carriageReturn = strchr(text, '\r');
-
+    // Both searches look at the text as it is now, before any separator becomes a terminator.
+    char* bar = findCharacter(text, text, '|');
+    char* carriageReturn = findCharacter(text, text, '\r');
     while (bar != nullptr) {
         *bar = '\0';
-        playlist.add(cursor);
+        copies.take(cursor);
         cursor = bar + 1;
-        bar = strchr(cursor, '|');
+        bar = findCharacter(text, cursor, '|');
         ++separators;
     }
-
-    // Each carriage return takes the character after it along (the line feed of CR LF). The
-    // next search runs from the cursor to the next carriage return or terminator, so the
-    // stretches searched never overlap and the whole split stays linear in the text length.
     while (carriageReturn != nullptr) {
         *carriageReturn = '\0';
-        playlist.add(cursor);
-        cursor = carriageReturn + 1 == end ? end : carriageReturn + 2;
-        carriageReturn = strchr(cursor, '\r');
+        copies.take(cursor);
+        cursor = afterCarriageReturn(carriageReturn, end);
+        carriageReturn = findCharacter(text, cursor, '\r');
         ++separators;
     }
-
-    playlist.add(cursor);
+    copies.take(cursor);
     return separators;
+}
+
+// The same into the playlist; a text that may not be written is split in a scratch copy.
+int32_t splitCopyingEach(Playlist& playlist, char* text, size_t length, bool inPlace) {
+    std::unique_ptr<char[]> scratch;
+    if (!inPlace) {
+        scratch.reset(new char[length + 1]);
+        memcpy(scratch.get(), text, length + 1);
+        text = scratch.get();
+    }
+    EntryCopies copies;
+    const int32_t separators = splitCopyingEach(text, text + length, copies);
+
+    std::unique_ptr<char[]> block(new char[copies.bytes.size()]);
+    memcpy(block.get(), copies.bytes.data(), copies.bytes.size());
+    std::unique_ptr<char*[]> entries(new char*[copies.offsets.size()]);
+    for (size_t i = 0; i < copies.offsets.size(); ++i) {
+        entries[i] = block.get() + copies.offsets[i];
+    }
+    playlist.adopt(std::move(block), std::move(entries),
+                   static_cast<int32_t>(copies.offsets.size()));
+    return separators;
+}
+
+} // namespace
+
+int32_t parseListText(Playlist& playlist, char* text, TextWritable mayWrite) {
+    playlist.clear();
+    char emptyText[] = "";
+    if (text == nullptr) {
+        text = emptyText;
+    }
+    try {
+        const Survey survey = surveyListText(text);
+        const bool inPlace = mayWrite == nullptr || mayWrite(text, survey.length + 1);
+        if (survey.barAfterCarriageReturn) {
+            return splitCopyingEach(playlist, text, survey.length, inPlace);
+        }
+        if (survey.separators >= static_cast<size_t>(INT32_MAX)) {
+            throw std::bad_alloc(); // more entries than a count can hold
+        }
+        // Everything is allocated before the first byte of the text is written.
+        std::unique_ptr<char[]> block(new char[survey.length + 1]);
+        std::unique_ptr<char*[]> entries(new char*[survey.separators + 1]);
+        const int32_t count =
+            copyAndSplit(text, text + survey.length, block.get(), inPlace, entries.get());
+        playlist.adopt(std::move(block), std::move(entries), count);
+        return count - 1;
+    } catch (const std::bad_alloc&) {
+        playlist.clear();
+        return 0;
+    }
 }

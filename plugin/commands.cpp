@@ -9,6 +9,7 @@
 #include "playlist/list_text.h"
 #include "playlist/navigation.h"
 #include "plugin/PlayerState.h"
+#include "plugin/host_memory.h"
 #include "plugin/startup.h"
 #include "video/context_menu.h"
 #include "video/fullscreen.h"
@@ -50,8 +51,8 @@ int openAsCurrentEntry(const char* source, int32_t autoPlay) {
 }
 
 int setPlaylist(CommandArgs& args) {
-    // A null text counts as an empty one.
-    player.lastIndex = parseListText(player.playlist, writableTextOf(args.param1));
+    // A null text counts as an empty one; a text the host may not write is split in a copy.
+    player.lastIndex = parseListText(player.playlist, writableTextOf(args.param1), hostMayWrite);
     player.currentIndex = 0;
     return openAsCurrentEntry(player.playlist.at(0), args.param2); // null: an empty text
 }

@@ -156,6 +156,86 @@ TEST_F(PlaylistCommands, CountFollowsTheSeparators) {
     }
 }
 
+// Pages of the test's own, writable or not: a list text placed so that it runs from the first
+// page into the second.
+class HostPages {
+  public:
+    HostPages() {
+        SYSTEM_INFO system;
+        GetSystemInfo(&system);
+        pageSize_ = system.dwPageSize;
+        base_ = static_cast<char*>(
+            VirtualAlloc(nullptr, 2 * pageSize_, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    }
+    ~HostPages() { VirtualFree(base_, 0, MEM_RELEASE); }
+    HostPages(const HostPages&) = delete;
+    HostPages& operator=(const HostPages&) = delete;
+
+    char* place(const std::string& text) {
+        char* at = base_ + pageSize_ - text.size() / 2;
+        memcpy(at, text.c_str(), text.size() + 1);
+        return at;
+    }
+    void protect(int firstPage, int pages, DWORD protection) {
+        DWORD old;
+        VirtualProtect(base_ + firstPage * pageSize_, pages * pageSize_, protection, &old);
+    }
+
+  private:
+    DWORD pageSize_ = 0;
+    char* base_ = nullptr;
+};
+
+// A text the host may not write (a string literal, a read-only page, or one whose end lies in
+// one) is split in the plug-in's own copy, and the host's bytes stay as they were; a writable
+// text is still split in place.
+TEST_F(PlaylistCommands, ATextTheHostMayNotWriteIsSplitInACopy) {
+    static const char* const literal = "C:\\v\\a.mpg|C:\\v\\b.mpg\r\nC:\\v\\c.mpg";
+    const std::string text = literal;
+    const struct {
+        const char* situation;
+        int firstReadOnlyPage; // -1: none
+        int readOnlyPages;
+        bool literal;
+    } cases[] = {
+        {"string literal", -1, 0, true},
+        {"read-only pages", 0, 2, false},
+        {"end in a read-only page", 1, 1, false},
+        {"writable pages", -1, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.situation);
+        reloadPlugin();
+        ASSERT_TRUE(initPlayer());
+        HostPages pages;
+        char* hostText = c.literal ? const_cast<char*>(literal) : pages.place(text);
+        if (c.firstReadOnlyPage >= 0) {
+            pages.protect(c.firstReadOnlyPage, c.readOnlyPages, PAGE_READONLY);
+        }
+        ASSERT_EQ(1, call(VOD_SET_PLAYLIST, reinterpret_cast<intptr_t>(hostText), 0));
+        EXPECT_EQ(3, call(VOD_GET_COUNT));
+        const DoubleCall* open = lastCallTo(DOUBLE_ENGINE_OPEN);
+        ASSERT_NE(nullptr, open);
+        EXPECT_STREQ("C:\\v\\a.mpg", open->text);
+        const intptr_t next = call(VOD_PEEK_NEXT);
+        ASSERT_NE(0, next);
+        EXPECT_STREQ("C:\\v\\b.mpg", reinterpret_cast<const char*>(next));
+        EXPECT_FALSE(next >= reinterpret_cast<intptr_t>(hostText) &&
+                     next <
+                         reinterpret_cast<intptr_t>(hostText) + static_cast<intptr_t>(text.size()))
+            << "the entries are the plug-in's own";
+
+        const bool writable = !c.literal && c.firstReadOnlyPage < 0;
+        if (writable) {
+            EXPECT_EQ(std::string("C:\\v\\a.mpg\0C:\\v\\b.mpg\0\nC:\\v\\c.mpg", text.size()),
+                      std::string(hostText, text.size()))
+                << "a writable text is split in place";
+        } else {
+            EXPECT_EQ(text, std::string(hostText, text.size())) << "the host's bytes stay";
+        }
+    }
+}
+
 TEST_F(PlaylistCommands, NullTextsCountAsEmpty) {
     initPlayer();
     EXPECT_EQ(0, call(VOD_SET_PLAYLIST, 0, 1)) << "the empty entry opens nothing";

@@ -190,7 +190,7 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("memchr+memcpy/" + variant).c_str(), memchrAndMemcpy, text)
             ->Unit(benchmark::kMillisecond);
     }
-    const int32_t places[] = {0, barsList.count / 2, barsList.count - 1};
+    const int32_t places[] = {0, barsList.count() / 2, barsList.count() - 1};
     for (int32_t index : places) {
         benchmark::RegisterBenchmark(("at/" + std::to_string(index)).c_str(), lookUp, &barsList,
                                      index);
