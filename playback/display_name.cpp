@@ -1,5 +1,7 @@
 #include "playback/display_name.h"
 
+#include "playlist/cp936.h"
+
 #include <string.h>
 
 void copyBounded(char* out, size_t outSize, const char* text) {
@@ -17,7 +19,7 @@ void copyBounded(char* out, size_t outSize, const char* text) {
 }
 
 void makeDisplayName(const char* entry, char* out, size_t outSize) {
-    const char* slash = entry != nullptr ? strrchr(entry, '/') : nullptr;
+    const char* slash = entry != nullptr ? findLastCharacter(entry, '/') : nullptr;
     if (slash == nullptr) {
         copyBounded(out, outSize, entry);
         return;

@@ -4,7 +4,8 @@
 #include <stddef.h>
 
 // The text after the last '/' of entry, cut at that part's last '&'; the whole entry when it has
-// no '/'. Writes at most outSize - 1 characters and a terminator.
+// no '/'. The '/' is a character of code page 936 (playlist/cp936.h), not the second byte of
+// one. Writes at most outSize - 1 characters and a terminator.
 void makeDisplayName(const char* entry, char* out, size_t outSize);
 
 // Copies at most outSize - 1 characters of text and a terminator (zero-filling the rest).

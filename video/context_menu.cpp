@@ -6,6 +6,8 @@
 #include "qarnvod.h"
 #include "video/segment_labels.h"
 
+#include <stdio.h>
+
 namespace {
 
 constexpr int kDvdNavigationPosition = 9;
@@ -14,8 +16,12 @@ constexpr int kChaptersPosition = 7;
 constexpr int kSubtitlesPosition = 9;
 constexpr int kAudioPosition = 10;
 constexpr uint32_t kRangeSpan = 100;
+// Only entries 0..100 can be chosen (70000..70100): the submenu lists those and says how many
+// more the list holds.
+constexpr int32_t kLastListedEntry = static_cast<int32_t>(kRangeSpan);
 
 const char kSegmentsText[] = "选段";
+const char kMoreEntriesFormat[] = "还有 %d 项…";
 
 bool inRange(uint32_t identifier, uint32_t base) {
     return identifier >= base && identifier <= base + kRangeSpan;
@@ -31,14 +37,17 @@ void markRadio(HMENU menu, uint32_t base, uint32_t identifier) {
     }
 }
 
+// From the last item: deleting the first would move all the others up each time.
 void emptyMenu(HMENU menu) {
-    while (GetMenuItemCount(menu) > 0) {
-        DeleteMenu(menu, 0, MF_BYPOSITION);
+    for (int position = GetMenuItemCount(menu) - 1; position >= 0; --position) {
+        DeleteMenu(menu, static_cast<UINT>(position), MF_BYPOSITION);
     }
 }
 
 void fillSegmentMenu() {
-    for (int32_t i = 0; i <= player.lastIndex; ++i) {
+    const int32_t listed =
+        player.lastIndex < kLastListedEntry ? player.lastIndex : kLastListedEntry;
+    for (int32_t i = 0; i <= listed; ++i) {
         const char* entry = player.playlist.at(i);
         if (!entry) {
             break;
@@ -50,6 +59,12 @@ void fillSegmentMenu() {
     }
     CheckMenuItem(player.segmentMenu, static_cast<UINT>(player.currentIndex),
                   MF_BYPOSITION | MF_CHECKED);
+    // After the check mark, which goes by position and so never to this line.
+    if (player.lastIndex > kLastListedEntry) {
+        char text[64];
+        snprintf(text, sizeof text, kMoreEntriesFormat, player.lastIndex - kLastListedEntry);
+        AppendMenuA(player.segmentMenu, MF_STRING | MF_GRAYED, 0, text);
+    }
 }
 
 } // namespace

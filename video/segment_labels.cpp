@@ -1,6 +1,7 @@
 #include "video/segment_labels.h"
 
 #include "playback/display_name.h"
+#include "playlist/cp936.h"
 
 #include <string.h>
 
@@ -27,9 +28,9 @@ bool segmentLabel(const char* entry, char* out, size_t outSize) {
         char bounded[kValueCapacity] = {};
         memcpy(bounded, value, valueLength);
         // The separators are looked for in the cut value, so one beyond 259 characters is lost.
-        const char* separator = strrchr(bounded, '\\');
+        const char* separator = findLastCharacter(bounded, '\\');
         if (separator == nullptr) {
-            separator = strrchr(bounded, '/');
+            separator = findLastCharacter(bounded, '/');
         }
         if (separator != nullptr) {
             copyBounded(out, outSize, separator + 1);
@@ -37,7 +38,7 @@ bool segmentLabel(const char* entry, char* out, size_t outSize) {
         return true;
     }
 
-    const char* backslash = strrchr(entry, '\\');
+    const char* backslash = findLastCharacter(entry, '\\');
     if (backslash == nullptr) {
         return false;
     }

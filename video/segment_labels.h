@@ -9,4 +9,6 @@
 //    '\'; with neither the item gets an empty label;
 //  - otherwise, with a '\': the part after the last '\';
 //  - otherwise: no item.
+// '\' and '/' are characters of code page 936 (playlist/cp936.h): the second byte of 運 (DF 5C)
+// is no '\'.
 bool segmentLabel(const char* entry, char* out, size_t outSize);

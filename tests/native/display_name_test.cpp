@@ -25,6 +25,10 @@ TEST(DisplayName, AfterTheLastSlashCutAtTheLastAmpersand) {
         {"long name cut", "x/" + std::string(300, 'a'), std::string(259, 'a')},
         {"long entry without slash cut", std::string(300, 'b'), std::string(259, 'b')},
         {"ampersand beyond the cut does not count", "x/p&" + std::string(300, 'a') + "&z", "p"},
+        // Code page 936: 東 = 96 7C, 運 = DF 5C; a '/' after a lead byte is its second byte.
+        {"double-byte name after the slash", "vod/\x96\x7C\xDF\x5C.mpg", "\x96\x7C\xDF\x5C.mpg"},
+        {"a lead byte takes a slash as its second byte", "vod/a\x81/b.mpg", "a\x81/b.mpg"},
+        {"even run of lead bytes before the slash", "vod/a\x81\x81/b.mpg", "b.mpg"},
     };
     for (const NameCase& c : cases) {
         SCOPED_TRACE(c.situation);

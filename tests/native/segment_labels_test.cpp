@@ -28,6 +28,13 @@ TEST(SegmentLabel, PathParameterThenBackslash) {
         {"long value cut at 259", "&path=\\" + std::string(300, 'a'), true, std::string(258, 'a')},
         {"separator beyond the cut is lost", "&path=" + std::string(270, 'a') + "\\b.mpg", true,
          ""},
+        // Code page 936: the second byte of 運 (DF 5C) is no backslash.
+        {"name starting with a second-byte backslash", "C:\\media\\\xDF\x5C\x84\xD3.avi", true,
+         "\xDF\x5C\x84\xD3.avi"},
+        {"second-byte backslash only: no item", "x\xDF\x5C.avi", false, ""},
+        {"path parameter with a second-byte backslash", "v?&path=D:\\m\\\xDF\x5C.avi&t=1", true,
+         "\xDF\x5C.avi"},
+        {"path parameter falls back to the slash", "v?&path=/m/\xDF\x5C.avi", true, "\xDF\x5C.avi"},
     };
     for (const LabelCase& c : cases) {
         SCOPED_TRACE(c.situation);

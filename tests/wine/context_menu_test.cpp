@@ -13,6 +13,7 @@ struct MenuItem {
     std::wstring wide; // GetMenuStringW: the resource's texts, whatever the ANSI code page
     UINT id = 0;
     bool checked = false;
+    bool disabled = false;
     bool separator = false;
     HMENU submenu = nullptr;
 };
@@ -34,6 +35,7 @@ std::vector<MenuItem> readMenu(HMENU menu) {
         item.wide = wide;
         item.id = info.wID;
         item.checked = (info.fState & MFS_CHECKED) != 0;
+        item.disabled = (info.fState & MFS_DISABLED) != 0;
         item.separator = (info.fType & MFT_SEPARATOR) != 0;
         item.submenu = info.hSubMenu;
         items.push_back(item);
@@ -230,19 +232,61 @@ TEST_F(ContextMenu, SegmentLabelsFollowTheEntryText) {
     EXPECT_EQ(expected, describe(tracked.segments));
 }
 
-TEST_F(ContextMenu, ListsEveryEntryButPlaysOnlyTheFirst101) {
+// Only entries 0..100 can be chosen (70000..70100): the submenu lists those, then one disabled
+// line with the number of the others; a long list shows the same 101 items.
+TEST_F(ContextMenu, ListsTheFirst101EntriesAndCountsTheRest) {
+    const struct {
+        int entries;
+        const char* moreLine; // null: none
+    } cases[] = {
+        {101, nullptr}, {102, "还有 1 项…"}, {150, "还有 49 项…"}, {100000, "还有 99899 项…"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.entries) + " entries");
+        reloadPlugin();
+        startWithMenu();
+        std::string list;
+        for (int i = 0; i < c.entries; ++i)
+            list += (i > 0 ? "|C:\\v\\e" : "C:\\v\\e") + std::to_string(i) + ".mpg";
+        ASSERT_EQ(1, call(VOD_SET_PLAYLIST, reinterpret_cast<intptr_t>(&list[0]), 0));
+
+        for (int click = 0; click < 2; ++click) {
+            TrackedMenu tracked = rightClick();
+            ASSERT_TRUE(tracked.shown);
+            ASSERT_EQ(101u + (c.moreLine ? 1 : 0), tracked.segments.size())
+                << "right click " << click;
+            for (int i = 0; i <= 100; ++i) {
+                EXPECT_EQ("e" + std::to_string(i) + ".mpg", tracked.segments[i].text) << i;
+                EXPECT_EQ(kSegmentBase + i, tracked.segments[i].id) << i;
+                EXPECT_FALSE(tracked.segments[i].disabled) << i;
+            }
+            if (c.moreLine) {
+                const MenuItem& more = tracked.segments.back();
+                EXPECT_EQ(c.moreLine, more.text);
+                EXPECT_TRUE(more.disabled) << "the count cannot be chosen";
+                EXPECT_FALSE(more.checked);
+            }
+        }
+    }
+}
+
+TEST_F(ContextMenu, PlaysOnlyEntries0To100) {
     startWithMenu();
     std::string list;
     for (int i = 0; i < 150; ++i)
         list += (i > 0 ? "|C:\\v\\e" : "C:\\v\\e") + std::to_string(i) + ".mpg";
     ASSERT_EQ(1, call(VOD_SET_PLAYLIST, reinterpret_cast<intptr_t>(&list[0]), 0));
+
+    // The check mark goes by position: current index 120 marks nothing, the count line included.
+    for (int i = 0; i < 120; ++i)
+        call(VOD_PEEK_NEXT);
+    ASSERT_EQ(121, call(VOD_GET_INDEX));
     TrackedMenu tracked = rightClick();
     ASSERT_TRUE(tracked.shown);
-    ASSERT_EQ(150u, tracked.segments.size());
-    for (int i = 0; i < 150; ++i) {
-        EXPECT_EQ("e" + std::to_string(i) + ".mpg", tracked.segments[i].text) << i;
-        EXPECT_EQ(kSegmentBase + i, tracked.segments[i].id) << i;
-    }
+    for (const MenuItem& item : tracked.segments)
+        EXPECT_FALSE(item.checked) << item.text;
+    for (int i = 0; i < 120; ++i)
+        call(VOD_PEEK_PREVIOUS);
+    ASSERT_EQ(1, call(VOD_GET_INDEX));
 
     // Beyond entry 100, below the range, and fixed identifiers with a code in the high word.
     clearCalls();
@@ -264,6 +308,24 @@ TEST_F(ContextMenu, ListsEveryEntryButPlaysOnlyTheFirst101) {
     sendCommand(MAKEWPARAM(4469, 1));
     EXPECT_EQ(6, call(VOD_GET_INDEX));
     EXPECT_EQ("C:\\v\\e5.mpg", lastOpenedPath());
+}
+
+// Code page 936 names: the '|' that is the second byte of 東 (96 7C) and the '\\' that is the
+// second byte of 運 (DF 5C) are parts of the names, not a separator and a folder.
+TEST_F(ContextMenu, ChineseNamesAreSplitAndLabelledWhole) {
+    startWithMenu();
+    char list[] = "C:\\media\\東方.avi|C:\\media\\運動.avi";
+    ASSERT_EQ(1, call(VOD_SET_PLAYLIST, reinterpret_cast<intptr_t>(list), 0));
+    EXPECT_EQ(2, call(VOD_GET_COUNT));
+    EXPECT_EQ("C:\\media\\東方.avi", lastOpenedPath());
+
+    TrackedMenu tracked = rightClick();
+    ASSERT_TRUE(tracked.shown);
+    EXPECT_EQ((std::vector<std::string>{"東方.avi=70000 checked", "運動.avi=70001"}),
+              describe(tracked.segments));
+
+    sendCommand(VOD_MENU_ENTRY_BASE + 1);
+    EXPECT_EQ("C:\\media\\運動.avi", lastOpenedPath());
 }
 
 TEST_F(ContextMenu, RightButtonNeedsThePermissionAndALoadedMenu) {
