@@ -1,4 +1,5 @@
-// The exported entry and the table of commands.
+// The exported entry and its commands: the player state's getters and setters answered by the
+// entry itself, every other command run as an operation.
 #include "qarnvod.h"
 
 #include "dvd/dvd_mode.h"
@@ -17,15 +18,14 @@
 
 #include <string.h>
 
-namespace {
-
+// The arguments of a command that runs an operation.
 struct CommandArgs {
     HWND hostWindow;
     int32_t param1;
     int32_t param2;
 };
 
-using CommandHandler = int (*)(CommandArgs&);
+namespace {
 
 const char* textOf(int32_t param) {
     return reinterpret_cast<const char*>(param);
@@ -50,155 +50,181 @@ int openAsCurrentEntry(const char* source, int32_t autoPlay) {
     return 1;
 }
 
-int setPlaylist(CommandArgs& args) {
+int setPlaylist(int32_t text, int32_t autoPlay) {
     // A null text counts as an empty one; a text the host may not write is split in a copy.
-    player.lastIndex = parseListText(player.playlist, writableTextOf(args.param1), hostMayWrite);
+    player.lastIndex = parseListText(player.playlist, writableTextOf(text), hostMayWrite);
     player.currentIndex = 0;
-    return openAsCurrentEntry(player.playlist.at(0), args.param2); // null: an empty text
+    return openAsCurrentEntry(player.playlist.at(0), autoPlay); // null: an empty text
 }
 
-int playFile(CommandArgs& args) {
-    return openAsCurrentEntry(textOf(args.param1), args.param2);
-}
-
-int seek(CommandArgs& args) {
-    uint32_t seconds = static_cast<uint32_t>(args.param1);
+int seek(int32_t param) {
+    uint32_t seconds = static_cast<uint32_t>(param);
     seekTo(seconds > player.durationSec ? 0 : seconds);
     return 1;
 }
 
-int getPositionCommand(CommandArgs& args) {
-    uint32_t seconds = static_cast<uint32_t>(args.param1);
+int getPositionCommand(int32_t param) {
+    uint32_t seconds = static_cast<uint32_t>(param);
     getPosition(&seconds);
     return static_cast<int32_t>(seconds);
 }
 
-int query44(CommandArgs& args) {
-    int32_t result = args.param1;
+int query44(int32_t param) {
+    int32_t result = param;
     queryEngine44(&result);
     return result;
 }
 
-int videoSize(CommandArgs&) {
+int videoSize() {
     uint32_t width = static_cast<uint32_t>(player.videoWidth) & 0xFFFF;
     uint32_t height = static_cast<uint32_t>(player.videoHeight) & 0xFFFF;
     return static_cast<int32_t>(width << 16 | height);
 }
 
-constexpr int kCommandCount = VOD_LAST_COMMAND - VOD_FIRST_COMMAND + 1;
-
-struct CommandTable {
-    CommandHandler handlers[kCommandCount] = {};
-    void set(int code, CommandHandler handler) { handlers[code - VOD_FIRST_COMMAND] = handler; }
-};
-
-CommandTable makeCommandTable() {
-    CommandTable t;
-    t.set(VOD_INIT, [](CommandArgs& a) {
-        return startPlayer(a.hostWindow, a.param1, static_cast<UINT>(a.param2)) == 0 ? 1 : 0;
-    });
-    t.set(VOD_SET_PLAYLIST, setPlaylist);
-    t.set(VOD_STOP, [](CommandArgs&) { return stopMedia() == 0 ? 1 : 0; });
-    t.set(VOD_PAUSE, [](CommandArgs&) { return pauseMedia(), 1; });
-    t.set(VOD_SEEK, seek);
-    t.set(VOD_SET_RANGE_START, [](CommandArgs& a) {
-        player.rangeStart = static_cast<uint32_t>(a.param1);
-        return 1;
-    });
-    t.set(VOD_SET_RANGE_END, [](CommandArgs& a) {
-        player.rangeEnd = static_cast<uint32_t>(a.param1);
-        return 1;
-    });
-    t.set(VOD_SET_FULLSCREEN, [](CommandArgs& a) { return setFullScreen(a.param1), 1; });
-    t.set(VOD_SET_PICTURE_52, [](CommandArgs& a) { return setPictureLevel52(a.param1), 1; });
-    t.set(VOD_SET_VOLUME, [](CommandArgs& a) { return setVolume(a.param1, a.param2), 1; });
-    t.set(VOD_SET_CHANNEL, [](CommandArgs& a) { return setChannel(a.param1), 1; });
-    t.set(VOD_PLAY, [](CommandArgs&) { return playMedia(), 1; });
-    t.set(VOD_RELAYOUT, [](CommandArgs&) { return layoutVideo(player.barReserve), 1; });
-    t.set(VOD_GET_WAVE_VOLUME,
-          [](CommandArgs& a) { return static_cast<int32_t>(getWaveVolume(&a.param1, &a.param2)); });
-    t.set(VOD_RESTART, [](CommandArgs&) { return restartCurrent(), 1; });
-    t.set(VOD_GET_PICTURE_52, [](CommandArgs&) { return player.pictureLevel52 + 128; });
-    t.set(VOD_IS_PLAYING, [](CommandArgs&) { return static_cast<int>(player.playing); });
-    t.set(VOD_IS_OPEN, [](CommandArgs&) { return static_cast<int>(player.mediaOpen); });
-    t.set(VOD_QUERY_44, query44);
-    t.set(VOD_SET_TIME_DISPLAY, [](CommandArgs& a) { return setTimeDisplay(a.param1), 1; });
-    t.set(VOD_IS_FULLSCREEN, [](CommandArgs&) { return static_cast<int>(player.fullScreen); });
-    t.set(VOD_LOAD_MENU, [](CommandArgs&) { return loadContextMenu(), 1; });
-    t.set(VOD_GET_TIME_DISPLAY, [](CommandArgs&) { return static_cast<int>(player.timeDisplay); });
-    t.set(VOD_SET_RANGE_MODE, [](CommandArgs& a) {
-        player.rangeMode = a.param1;
-        return 1;
-    });
-    t.set(VOD_SET_MUTE, [](CommandArgs& a) { return setMute(a.param1), 1; });
-    t.set(VOD_IS_MUTED, [](CommandArgs&) { return static_cast<int>(player.muted); });
-    t.set(VOD_GET_RANGE_MODE, [](CommandArgs&) { return static_cast<int>(player.rangeMode); });
-    t.set(VOD_TEARDOWN, [](CommandArgs&) { return stopPlayer(), 1; });
-    t.set(VOD_GET_DURATION, [](CommandArgs&) { return static_cast<int>(player.durationSec); });
-    t.set(VOD_GET_POSITION, getPositionCommand);
-    t.set(VOD_NEXT, [](CommandArgs&) { return nextEntry(); });
-    t.set(VOD_PREVIOUS, [](CommandArgs&) { return previousEntry(); });
-    t.set(VOD_GET_INDEX, [](CommandArgs&) { return player.currentIndex + 1; });
-    t.set(VOD_GET_COUNT, [](CommandArgs&) { return player.lastIndex + 1; });
-    t.set(VOD_SET_PICTURE_54, [](CommandArgs& a) { return setPictureLevel54(a.param1), 1; });
-    t.set(VOD_SET_PICTURE_53, [](CommandArgs& a) { return setPictureLevel53(a.param1), 1; });
-    t.set(VOD_GET_PICTURE_54, [](CommandArgs&) { return player.pictureLevel54 + 128; });
-    t.set(VOD_GET_PICTURE_53, [](CommandArgs&) { return player.pictureLevel53 + 128; });
-    t.set(VOD_SNAPSHOT, [](CommandArgs& a) { return saveSnapshot(textOf(a.param1)); });
-    t.set(VOD_GET_VIDEO_SIZE, videoSize);
-    t.set(VOD_SELECT, [](CommandArgs& a) { return selectEntry(a.param1), 1; });
-    t.set(VOD_PEEK_NEXT, [](CommandArgs&) { return addressOf(peekNext()); });
-    t.set(VOD_PEEK_PREVIOUS, [](CommandArgs&) { return addressOf(peekPrevious()); });
-    t.set(VOD_PLAY_FILE, playFile);
-    t.set(VOD_SET_AUTO_NEXT, [](CommandArgs& a) {
-        player.autoNext = a.param1;
-        return 1;
-    });
-    t.set(VOD_OPEN_DVD, [](CommandArgs& a) { return openDvd(textOf(a.param1)), 1; });
-    t.set(VOD_CLOSE, [](CommandArgs&) { return stopMedia(), 1; });
-    t.set(VOD_HAS_VIDEO, [](CommandArgs&) { return static_cast<int>(player.hasVideo); });
-    t.set(VOD_SET_LOOP, [](CommandArgs& a) {
-        player.loopPlaylist = a.param1;
-        return 1;
-    });
-    t.set(VOD_SET_SELECTION_LOCK, [](CommandArgs& a) {
-        player.selectionLock = a.param1;
-        return 1;
-    });
-    t.set(VOD_ENGINE_CONTROL_5, [](CommandArgs& a) { return engineControl5(a.param1), 1; });
-    t.set(VOD_GET_DBLCLICK_FULLSCREEN,
-          [](CommandArgs&) { return static_cast<int>(player.allowDoubleClickFullScreen); });
-    t.set(VOD_SET_DBLCLICK_FULLSCREEN, [](CommandArgs& a) {
-        player.allowDoubleClickFullScreen = a.param1;
-        return 1;
-    });
-    t.set(VOD_GET_CLICK_TOGGLE,
-          [](CommandArgs&) { return static_cast<int>(player.allowClickToggle); });
-    t.set(VOD_SET_CLICK_TOGGLE, [](CommandArgs& a) {
-        player.allowClickToggle = a.param1;
-        return 1;
-    });
-    t.set(VOD_GET_CONTEXT_MENU,
-          [](CommandArgs&) { return static_cast<int>(player.allowContextMenu); });
-    t.set(VOD_SET_CONTEXT_MENU, [](CommandArgs& a) {
-        player.allowContextMenu = a.param1;
-        return 1;
-    });
-    return t;
-}
-
-const CommandTable commandTable = makeCommandTable();
-
 } // namespace
 
-extern "C" int VOD_CDECL vodHandleCommand(void* hostWindow, int command, int param1, int param2) {
-    if (command < VOD_FIRST_COMMAND || command > VOD_LAST_COMMAND) {
+// The commands that run an operation, and the codes without a command (outside the table,
+// 8614 and 8626), which do nothing and return 1. Kept apart from the entry, and given the
+// arguments by reference, so that the entry itself needs no more than a jump table: a getter
+// then costs little more than the call into the library.
+int runOperation(int command, CommandArgs& args) {
+    switch (command) {
+    case VOD_INIT:
+        return startPlayer(args.hostWindow, args.param1, static_cast<UINT>(args.param2)) == 0 ? 1
+                                                                                              : 0;
+    case VOD_SET_PLAYLIST:
+        return setPlaylist(args.param1, args.param2);
+    case VOD_STOP:
+        return stopMedia() == 0 ? 1 : 0;
+    case VOD_PAUSE:
+        return pauseMedia(), 1;
+    case VOD_SEEK:
+        return seek(args.param1);
+    case VOD_SET_FULLSCREEN:
+        return setFullScreen(args.param1), 1;
+    case VOD_SET_PICTURE_52:
+        return setPictureLevel52(args.param1), 1;
+    case VOD_SET_VOLUME:
+        return setVolume(args.param1, args.param2), 1;
+    case VOD_SET_CHANNEL:
+        return setChannel(args.param1), 1;
+    case VOD_PLAY:
+        return playMedia(), 1;
+    case VOD_RELAYOUT:
+        return layoutVideo(player.barReserve), 1;
+    case VOD_GET_WAVE_VOLUME:
+        return static_cast<int32_t>(getWaveVolume(&args.param1, &args.param2));
+    case VOD_RESTART:
+        return restartCurrent(), 1;
+    case VOD_QUERY_44:
+        return query44(args.param1);
+    case VOD_SET_TIME_DISPLAY:
+        return setTimeDisplay(args.param1), 1;
+    case VOD_LOAD_MENU:
+        return loadContextMenu(), 1;
+    case VOD_SET_MUTE:
+        return setMute(args.param1), 1;
+    case VOD_TEARDOWN:
+        return stopPlayer(), 1;
+    case VOD_GET_POSITION:
+        return getPositionCommand(args.param1);
+    case VOD_NEXT:
+        return nextEntry();
+    case VOD_PREVIOUS:
+        return previousEntry();
+    case VOD_SET_PICTURE_54:
+        return setPictureLevel54(args.param1), 1;
+    case VOD_SET_PICTURE_53:
+        return setPictureLevel53(args.param1), 1;
+    case VOD_SNAPSHOT:
+        return saveSnapshot(textOf(args.param1));
+    case VOD_GET_VIDEO_SIZE:
+        return videoSize();
+    case VOD_SELECT:
+        return selectEntry(args.param1), 1;
+    case VOD_PEEK_NEXT:
+        return addressOf(peekNext());
+    case VOD_PEEK_PREVIOUS:
+        return addressOf(peekPrevious());
+    case VOD_PLAY_FILE:
+        return openAsCurrentEntry(textOf(args.param1), args.param2);
+    case VOD_OPEN_DVD:
+        return openDvd(textOf(args.param1)), 1;
+    case VOD_CLOSE:
+        return stopMedia(), 1;
+    case VOD_ENGINE_CONTROL_5:
+        return engineControl5(args.param1), 1;
+    default:
         return 1;
     }
-    CommandHandler handler = commandTable.handlers[command - VOD_FIRST_COMMAND];
-    if (!handler) {
-        return 1; // 8614 and 8626 have no command
+}
+
+// The getters and setters of the player's state, answered at once; every other code goes on to
+// runOperation.
+extern "C" int VOD_CDECL vodHandleCommand(void* hostWindow, int command, int param1, int param2) {
+    switch (command) {
+    case VOD_SET_RANGE_START:
+        player.rangeStart = static_cast<uint32_t>(param1);
+        return 1;
+    case VOD_SET_RANGE_END:
+        player.rangeEnd = static_cast<uint32_t>(param1);
+        return 1;
+    case VOD_GET_PICTURE_52:
+        return player.pictureLevel52 + 128;
+    case VOD_IS_PLAYING:
+        return player.playing;
+    case VOD_IS_OPEN:
+        return player.mediaOpen;
+    case VOD_IS_FULLSCREEN:
+        return player.fullScreen;
+    case VOD_GET_TIME_DISPLAY:
+        return player.timeDisplay;
+    case VOD_SET_RANGE_MODE:
+        player.rangeMode = param1;
+        return 1;
+    case VOD_IS_MUTED:
+        return player.muted;
+    case VOD_GET_RANGE_MODE:
+        return player.rangeMode;
+    case VOD_GET_DURATION:
+        return static_cast<int>(player.durationSec);
+    case VOD_GET_INDEX:
+        return player.currentIndex + 1;
+    case VOD_GET_COUNT:
+        return player.lastIndex + 1;
+    case VOD_GET_PICTURE_54:
+        return player.pictureLevel54 + 128;
+    case VOD_GET_PICTURE_53:
+        return player.pictureLevel53 + 128;
+    case VOD_SET_AUTO_NEXT:
+        player.autoNext = param1;
+        return 1;
+    case VOD_HAS_VIDEO:
+        return player.hasVideo;
+    case VOD_SET_LOOP:
+        player.loopPlaylist = param1;
+        return 1;
+    case VOD_SET_SELECTION_LOCK:
+        player.selectionLock = param1;
+        return 1;
+    case VOD_GET_DBLCLICK_FULLSCREEN:
+        return player.allowDoubleClickFullScreen;
+    case VOD_SET_DBLCLICK_FULLSCREEN:
+        player.allowDoubleClickFullScreen = param1;
+        return 1;
+    case VOD_GET_CLICK_TOGGLE:
+        return player.allowClickToggle;
+    case VOD_SET_CLICK_TOGGLE:
+        player.allowClickToggle = param1;
+        return 1;
+    case VOD_GET_CONTEXT_MENU:
+        return player.allowContextMenu;
+    case VOD_SET_CONTEXT_MENU:
+        player.allowContextMenu = param1;
+        return 1;
+    default: {
+        CommandArgs args = {static_cast<HWND>(hostWindow), param1, param2};
+        return runOperation(command, args);
     }
-    CommandArgs args = {static_cast<HWND>(hostWindow), param1, param2};
-    return handler(args);
+    }
 }

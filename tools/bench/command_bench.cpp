@@ -6,10 +6,11 @@
 //  - the right click that shows the context menu, with lists of 101 to 1,000,000 entries.
 // Prints figures and never fails on speed.
 //
-//   command_bench.exe [--menu-limit-ms N]   (lies in bin/ beside qarnvod.dll and the stand-ins)
+//   command_bench.exe [--only round-trip|split|menu] [--menu-limit-ms N]
 //
-// A list size whose first right click takes longer than the limit (default 3000 ms) ends the
-// menu table: the sizes after it would only take longer.
+// (It lies in bin/ beside qarnvod.dll and the stand-ins.) A list size whose first right click
+// takes longer than the limit (default 3000 ms) ends the menu table: the sizes after it would
+// only take longer.
 // tools/bench/run-command-bench.sh builds it optimised and runs it under Wine.
 #include "bench_clock.h"
 #include "list_texts.h"
@@ -94,8 +95,8 @@ struct RoundTrip {
 
 // Best of several rounds, the two calls taking turns so that both see the same machine.
 RoundTrip measureRoundTrip(VodHandleCommandFn vod, EmptyEntryFn empty) {
-    constexpr int kCalls = 10000000;
-    constexpr int kRounds = 9;
+    constexpr int kCalls = 2000000;
+    constexpr int kRounds = 25;
     RoundTrip best = {1e9, 1e9};
     volatile int sink = 0;
     for (int round = 0; round < kRounds; ++round) {
@@ -287,47 +288,24 @@ MenuFigures measureMenu(int entries, int laterClicks, double limitMs) {
     return f;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    double menuLimitMs = 3000;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "--menu-limit-ms") == 0) {
-            menuLimitMs = std::atof(argv[i + 1]);
-        }
-    }
-
-    Plugin plugin;
-    HMODULE emptyModule = LoadLibraryA((programFolder() + "\\bench_empty.dll").c_str());
-    auto empty = emptyModule != nullptr ? reinterpret_cast<EmptyEntryFn>(reinterpret_cast<void*>(
-                                              GetProcAddress(emptyModule, "benchEmptyEntry")))
-                                        : nullptr;
-    if (!plugin.load() || empty == nullptr) {
-        std::fprintf(stderr, "cannot load qarnvod.dll and bench_empty.dll beside the benchmark\n");
-        return 1;
-    }
-
-    const RoundTrip trip = measureRoundTrip(plugin.vod, empty);
-    std::printf("\nRound trip, best of 9 rounds of 10,000,000 calls each:\n");
-    std::printf("VOD_IS_PLAYING %.2f ns; empty export %.2f ns; ratio %.2f\n", trip.getterNs,
-                trip.emptyNs, trip.getterNs / trip.emptyNs);
-
-    // A host window, and no engine behind it.
+// VOD_SET_PLAYLIST with a host window and no engine behind it.
+void measureSplits(VodHandleCommandFn vod) {
     HWND host = createHostWindow();
-    plugin.vod(host, VOD_INIT, 0, WM_APP + 1);
-    plugin.vod(nullptr, VOD_TEARDOWN, 0, 0);
+    vod(host, VOD_INIT, 0, WM_APP + 1);
+    vod(nullptr, VOD_TEARDOWN, 0, 0);
     pumpQueued();
     std::printf("\nVOD_SET_PLAYLIST of %d entries of %zu characters, no engine (after "
                 "VOD_TEARDOWN), best of 15:\n",
                 kEntries, kEntryLength);
     for (const char* separator : {"|", "\r\n"}) {
         const std::string text = benchListText(kEntries, kEntryLength, separator);
-        printSplit(separator[0] == '|' ? "bars" : "crlf", text, measureSplit(plugin.vod, text));
+        printSplit(separator[0] == '|' ? "bars" : "crlf", text, measureSplit(vod, text));
     }
     DestroyWindow(host);
     pumpQueued();
-    plugin.unload();
+}
 
+void measureMenus(double menuLimitMs) {
     std::printf("\nRight click to the menu waiting for the user (a fresh plug-in per list):\n");
     std::printf("%9s %12s %12s %12s\n", "entries", "set list ms", "first ms", "later ms");
     for (int entries : {101, 1000, 4000, 16000, 100000, 1000000}) {
@@ -343,6 +321,47 @@ int main(int argc, char** argv) {
                         menuLimitMs);
             break;
         }
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    double menuLimitMs = 3000;
+    std::string only;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--menu-limit-ms") == 0) {
+            menuLimitMs = std::atof(argv[i + 1]);
+        } else if (std::strcmp(argv[i], "--only") == 0) {
+            only = argv[i + 1];
+        }
+    }
+    auto wanted = [&](const char* part) { return only.empty() || only == part; };
+
+    Plugin plugin;
+    HMODULE emptyModule = LoadLibraryA((programFolder() + "\\bench_empty.dll").c_str());
+    auto empty = emptyModule != nullptr ? reinterpret_cast<EmptyEntryFn>(reinterpret_cast<void*>(
+                                              GetProcAddress(emptyModule, "benchEmptyEntry")))
+                                        : nullptr;
+    if (!plugin.load() || empty == nullptr) {
+        std::fprintf(stderr, "cannot load qarnvod.dll and bench_empty.dll beside the benchmark\n");
+        return 1;
+    }
+
+    if (wanted("round-trip")) {
+        const RoundTrip trip = measureRoundTrip(plugin.vod, empty);
+        std::printf("\nRound trip, best of 25 rounds of 2,000,000 calls each:\n");
+        std::printf("VOD_IS_PLAYING %.2f ns; empty export %.2f ns; ratio %.2f\n", trip.getterNs,
+                    trip.emptyNs, trip.getterNs / trip.emptyNs);
+    }
+
+    if (wanted("split")) {
+        measureSplits(plugin.vod);
+    }
+    plugin.unload();
+
+    if (wanted("menu")) {
+        measureMenus(menuLimitMs);
     }
     FreeLibrary(emptyModule);
     return 0;

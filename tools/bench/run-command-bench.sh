@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Builds bin/command_bench.exe, qarnvod.dll and the stand-ins optimised (CMAKE_BUILD_TYPE Release)
-# in the cross tree $BUILD_ROOT/win32 (BUILD_ROOT defaults to build) and runs the benchmark under
-# Wine (tools/wine-env.sh), then prints its figures. Arguments go to the benchmark.
+# in a cross tree of their own, $BUILD_ROOT/win32-release (BUILD_ROOT defaults to build), runs
+# the benchmark under Wine (tools/wine-env.sh) and prints its figures. Arguments go to the
+# benchmark, e.g. --only round-trip.
 set -u
 cd "$(dirname "${BASH_SOURCE[0]}")/../.."
 export BUILD_ROOT=${BUILD_ROOT:-build}
-tree=$BUILD_ROOT/win32
+tree=$BUILD_ROOT/win32-release
 mkdir -p "$BUILD_ROOT/logs"
 log=$BUILD_ROOT/logs/command-bench-build.log
 
