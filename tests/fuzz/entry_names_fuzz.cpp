@@ -24,8 +24,9 @@ std::string cut(const std::string& text, size_t outSize) {
 }
 
 // After the last '/', cut at that part's last '&' (once bounded); the whole entry without '/'.
+// '/' and '\' are characters of code page 936, not second bytes (lastCharacter).
 std::string referenceDisplayName(const std::string& entry, size_t outSize) {
-    const size_t slash = entry.rfind('/');
+    const size_t slash = lastCharacter(entry, '/');
     if (slash == std::string::npos) {
         return cut(entry, outSize);
     }
@@ -50,16 +51,16 @@ Label referenceSegmentLabel(const std::string& entry, size_t outSize) {
     if (keyAt != std::string::npos) {
         std::string value = entry.substr(keyAt + key.size());
         value = value.substr(0, value.find('&')).substr(0, kPathValueLimit);
-        size_t separator = value.rfind('\\');
+        size_t separator = lastCharacter(value, '\\');
         if (separator == std::string::npos) {
-            separator = value.rfind('/');
+            separator = lastCharacter(value, '/');
         }
         if (separator == std::string::npos) {
             return {true, std::string()};
         }
         return {true, cut(value.substr(separator + 1), outSize)};
     }
-    const size_t backslash = entry.rfind('\\');
+    const size_t backslash = lastCharacter(entry, '\\');
     if (backslash == std::string::npos) {
         return {false, std::string()};
     }

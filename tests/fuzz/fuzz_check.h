@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <string>
+#include <vector>
 
 inline void check(bool holds, const std::string& rule) {
     if (!holds) {
@@ -27,4 +28,29 @@ inline std::string printable(const std::string& bytes) {
         }
     }
     return out;
+}
+
+// Code page 936 as the plug-in's texts are read: a byte 0x81..0xFE and the byte after it, unless
+// that is the end, are one character. secondBytes(text)[i] says whether byte i is the second
+// byte of such a character, walking text from its start.
+inline std::vector<bool> secondBytes(const std::string& text) {
+    std::vector<bool> second(text.size() + 1, false);
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char byte = static_cast<unsigned char>(text[i]);
+        if (byte >= 0x81 && byte <= 0xFE && i + 1 < text.size() && text[i + 1] != '\0') {
+            second[++i] = true;
+        }
+    }
+    return second;
+}
+
+// The last c of text that is a character of its own, or npos.
+inline size_t lastCharacter(const std::string& text, char c) {
+    const std::vector<bool> second = secondBytes(text);
+    for (size_t i = text.size(); i-- > 0;) {
+        if (text[i] == c && !second[i]) {
+            return i;
+        }
+    }
+    return std::string::npos;
 }

@@ -38,23 +38,27 @@ void checkCommandLine(const std::vector<std::string>& args) {
 }
 
 // The entries handed over as one list text come back out of the plug-in's split as they were,
-// as long as no entry holds a separator of the list text itself.
+// as long as no entry holds a separator of the list text itself, nor ends in a lead byte of
+// code page 936 that would take the separator after it as its second byte.
 void checkListText(const std::vector<std::string>& entries) {
     std::vector<char> text = makeListText(entries);
     check(!text.empty() && text.back() == '\0', "the list text is terminated");
     bool separable = !entries.empty();
     for (const std::string& entry : entries) {
+        const unsigned char last = entry.empty() ? 0 : static_cast<unsigned char>(entry.back());
+        const bool endsInLeadByte =
+            last >= 0x81 && last <= 0xFE && !secondBytes(entry)[entry.size() - 1];
         separable = separable && entry.find_first_of("|\r") == std::string::npos &&
-                    entry.find('\0') == std::string::npos;
+                    entry.find('\0') == std::string::npos && !endsInLeadByte;
     }
     if (!separable) {
         return;
     }
     Playlist playlist;
     const int32_t separators = parseListText(playlist, text.data());
-    check(separators == int32_t(entries.size()) - 1 && playlist.count == int32_t(entries.size()),
+    check(separators == int32_t(entries.size()) - 1 && playlist.count() == int32_t(entries.size()),
           "one entry in the plug-in per entry of the host");
-    for (int32_t i = 0; i < playlist.count; ++i) {
+    for (int32_t i = 0; i < playlist.count(); ++i) {
         check(entries[size_t(i)] == playlist.at(i),
               "entry " + std::to_string(i) + " '" + printable(entries[size_t(i)]) +
                   "' reached the plug-in as '" + printable(playlist.at(i)) + "'");

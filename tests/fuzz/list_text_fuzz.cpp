@@ -25,19 +25,28 @@ struct Split {
 // The steps as written: every '|' first, each searched from the cursor; then the carriage
 // returns from the first one in the text as given, each taking the character after it along
 // (unless it was the text's last one); then the rest as the last entry. Searches stop at a
-// terminator, as a search in a C string does.
+// terminator, as a search in a C string does, and find characters of code page 936, not the
+// second bytes of double-byte ones.
 Split referenceSplit(const std::string& text) {
     Split split;
     std::string buffer = text + '\0';
     const size_t length = text.size();
+    const std::vector<bool> second = secondBytes(text);
     constexpr size_t none = std::string::npos;
-    auto find = [&buffer](size_t from, char wanted) {
+    auto find = [&buffer, &second](size_t from, char wanted) {
         for (size_t i = from; buffer[i] != '\0'; ++i) {
-            if (buffer[i] == wanted) {
+            if (buffer[i] == wanted && !second[i]) {
                 return i;
             }
         }
         return none;
+    };
+    // Past the character after a carriage return: two bytes when it is a double-byte one.
+    auto afterCarriageReturn = [&](size_t at) {
+        if (at + 1 == length) {
+            return length;
+        }
+        return second[at + 2] ? at + 3 : at + 2;
     };
     auto addAt = [&split, &buffer](size_t at) { split.entries.emplace_back(buffer.c_str() + at); };
 
@@ -54,7 +63,7 @@ Split referenceSplit(const std::string& text) {
     while (carriageReturn != none) {
         buffer[carriageReturn] = '\0';
         addAt(cursor);
-        cursor = carriageReturn + 1 == length ? length : carriageReturn + 2;
+        cursor = afterCarriageReturn(carriageReturn);
         carriageReturn = find(cursor, '\r');
         ++split.separators;
     }
@@ -79,17 +88,17 @@ void splitAndCompare(Playlist& playlist, const std::string& text) {
               "host buffer '" + printable(std::string(host.get(), text.size() + 1)) +
                   "', expected '" + printable(expected.bufferAfter) + "'");
     }
-    check(playlist.count == int32_t(expected.entries.size()),
-          "count " + std::to_string(playlist.count) + ", expected " +
+    check(playlist.count() == int32_t(expected.entries.size()),
+          "count " + std::to_string(playlist.count()) + ", expected " +
               std::to_string(expected.entries.size()) + " in '" + printable(text) + "'");
-    check(playlist.count == expected.separators + 1, "count is one more than the separators");
-    for (int32_t i = 0; i < playlist.count; ++i) {
+    check(playlist.count() == expected.separators + 1, "count is one more than the separators");
+    for (int32_t i = 0; i < playlist.count(); ++i) {
         const char* entry = playlist.at(i);
         check(entry != nullptr && entry == expected.entries[size_t(i)],
               "entry " + std::to_string(i) + " '" + printable(entry ? entry : "(null)") +
                   "', expected '" + printable(expected.entries[size_t(i)]) + "'");
     }
-    check(playlist.at(-1) == nullptr && playlist.at(playlist.count) == nullptr,
+    check(playlist.at(-1) == nullptr && playlist.at(playlist.count()) == nullptr,
           "lookups outside the list give null");
 }
 
