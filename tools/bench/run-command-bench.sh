@@ -4,7 +4,7 @@
 # the benchmark under Wine (tools/wine-env.sh) and prints its figures. Arguments go to the
 # benchmark, e.g. --only round-trip.
 set -u
-cd "$(dirname "${BASH_SOURCE[0]}")/../.."
+cd "$(dirname "${BASH_SOURCE[0]}")/../.." || exit 1
 export BUILD_ROOT=${BUILD_ROOT:-build}
 tree=$BUILD_ROOT/win32-release
 mkdir -p "$BUILD_ROOT/logs"
