@@ -6,6 +6,7 @@
 #include "plugin/closed_libraries.h"
 #include "plugin/notify.h"
 #include "plugin/PlayerState.h"
+#include "plugin/still_current.h"
 #include "qarnvod.h"
 #include "video/fullscreen.h"
 #include "video/video_window.h"
@@ -18,40 +19,77 @@ bool lowByteSet(int32_t result) {
     return (result & 0xFF) != 0;
 }
 
-uint32_t totalSeconds() {
+uint32_t totalSeconds(DvdNavigator* dvd) {
     DvdTimeCode total = {};
-    return timeCodeSeconds(*player.dvd->totalTime(&total));
+    return timeCodeSeconds(*dvd->totalTime(&total));
 }
 
 } // namespace
 
+// Every step after a call into the navigator or to the host goes on only while DVD mode is still
+// the one being entered: a stop, a teardown, a move in the playlist or another disc ends it, a
+// file the host opens beside it does not.
 int openDvd(const char* path) {
+    supersedeSession();
+    StillCurrent sameWork(player.fileGeneration);
     stopMedia();
-    callCreateDvd(&player.dvd);
-    if (!player.dvd) {
+    if (!sameWork) {
+        return 0; // the host took over while what was open stopped
+    }
+    StillCurrent current(player.dvdGeneration);
+    DvdNavigator* dvd = nullptr;
+    callCreateDvd(&dvd);
+    if (!current) {
+        if (dvd) {
+            callDestroyDvd(dvd); // made for an open the host replaced: nobody else knows of it
+        }
         return 0;
     }
-    if (!lowByteSet(player.dvd->init(player.videoWindow))) {
-        return 0; // the object stays until the next stop releases it
+    if (!dvd) {
+        return 0;
+    }
+    player.dvd = dvd;
+    int32_t ready = dvd->init(player.videoWindow);
+    if (!current || !lowByteSet(ready)) {
+        return 0; // a refusing navigator stays until the next stop releases it
     }
     if (path && path[0] != '\0') {
-        player.dvd->setPath(path);
+        dvd->setPath(path);
+        if (!current) {
+            return 0;
+        }
     }
-    player.dvd->play();
+    dvd->play();
+    if (!current) {
+        return 0;
+    }
     DvdVideoAttributes attributes = {};
-    if (!lowByteSet(player.dvd->getVideoAttributes(&attributes))) {
+    int32_t filled = dvd->getVideoAttributes(&attributes);
+    if (!current) {
+        return 0;
+    }
+    if (!lowByteSet(filled)) {
         stopMedia();
         return 0;
     }
     installHostSubclass();
-    player.dvd->fillTitleMenu(player.titleMenu);
-    player.dvd->fillChapterMenu(player.chapterMenu, 2);
+    dvd->fillTitleMenu(player.titleMenu);
+    if (!current) {
+        return 0;
+    }
+    dvd->fillChapterMenu(player.chapterMenu, 2);
+    if (!current) {
+        return 0;
+    }
     player.videoWidth = static_cast<int32_t>(attributes.words[DVD_ATTR_WIDTH_WORD]);
     player.videoHeight = static_cast<int32_t>(attributes.words[DVD_ATTR_HEIGHT_WORD]);
-    player.durationSec = totalSeconds();
-    uint32_t generation = ++player.openGeneration;
+    uint32_t seconds = totalSeconds(dvd);
+    if (!current) {
+        return 0;
+    }
+    player.durationSec = seconds;
     notifyHost(NOTIFY_OPENED, reinterpret_cast<LPARAM>(kDvdDisplayName), true);
-    if (!player.dvd || player.openGeneration != generation) {
+    if (!current) {
         return 0; // the host left DVD mode while it handled the notification
     }
     player.hasVideo = 1;
@@ -61,31 +99,50 @@ int openDvd(const char* path) {
 }
 
 void closeDvd() {
+    // Part of a stop: once the host has done something of its own meanwhile, the stop is over.
+    StillCurrent current(player.fileGeneration);
     if (player.fullScreen) {
         setFullScreen(0);
+        if (!current) {
+            return;
+        }
     }
-    if (player.dvd) {
+    DvdNavigator* dvd = player.dvd;
+    if (dvd) {
         KillTimer(player.videoWindow, player.monitorTimerId);
         ShowWindow(player.videoWindow, SW_HIDE);
-        DvdNavigator* dvd = player.dvd;
-        // Cleared before the release so that nothing reached from here asks a released object.
+        // DVD mode is over before the release: whatever the release runs (the host's code
+        // included) finds no navigator, the player's state reset and its own window procedure.
         player.dvd = nullptr;
-        callDestroyDvd(dvd);
         resetPlaybackState();
+        ++player.dvdGeneration;
     }
     removeHostSubclass();
+    if (dvd) {
+        callDestroyDvd(dvd);
+    }
 }
 
 void onDvdTitleChange() {
-    if (!player.dvd) {
+    DvdNavigator* dvd = player.dvd;
+    if (!dvd) {
         return;
     }
-    player.durationSec = totalSeconds();
-    notifyHost(NOTIFY_DVD_TITLE, 0, true);
-    if (player.dvd) {
-        player.dvd->fillSubtitleMenu(player.subtitleMenu);
-        player.dvd->fillAudioMenu(player.audioMenu);
+    StillCurrent current(player.dvdGeneration);
+    uint32_t seconds = totalSeconds(dvd);
+    if (!current) {
+        return;
     }
+    player.durationSec = seconds;
+    notifyHost(NOTIFY_DVD_TITLE, 0, true);
+    if (!current) {
+        return;
+    }
+    dvd->fillSubtitleMenu(player.subtitleMenu);
+    if (!current) {
+        return;
+    }
+    dvd->fillAudioMenu(player.audioMenu);
 }
 
 void onDvdEnd() {
@@ -101,13 +158,22 @@ void dvdPause() {
 }
 
 void dvdSeek(uint32_t seconds) {
+    DvdNavigator* dvd = player.dvd;
+    StillCurrent current(player.dvdGeneration);
     DvdTimeCode total = {};
-    uint8_t frames = player.dvd->totalTime(&total)->frames;
-    player.dvd->playAtTime(timeCodeAt(seconds, frames));
+    uint8_t frames = dvd->totalTime(&total)->frames;
+    if (current) {
+        dvd->playAtTime(timeCodeAt(seconds, frames));
+    }
 }
 
-uint32_t dvdPositionSeconds() {
-    return timeCodeSeconds(*player.dvd->currentTime());
+void dvdPositionSeconds(uint32_t* seconds) {
+    StillCurrent current(player.dvdGeneration);
+    const DvdTimeCode* now = player.dvd->currentTime();
+    // The time code belongs to the navigator: read at once, and only while it still exists.
+    if (current) {
+        *seconds = timeCodeSeconds(*now);
+    }
 }
 
 void runDvdMenuCommand(uint32_t command) {

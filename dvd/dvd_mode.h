@@ -14,7 +14,8 @@ void onDvdEnd();
 int dvdPlay();
 void dvdPause();
 void dvdSeek(uint32_t seconds);
-uint32_t dvdPositionSeconds();
+// Writes the seconds of the current time code.
+void dvdPositionSeconds(uint32_t* seconds);
 
 // Menu commands; each does nothing outside DVD mode.
 void runDvdMenuCommand(uint32_t command);

@@ -6,6 +6,7 @@
 #include "playlist/navigation.h"
 #include "plugin/notify.h"
 #include "plugin/PlayerState.h"
+#include "plugin/still_current.h"
 #include "qarnvod.h"
 #include "video/fullscreen.h"
 
@@ -17,11 +18,15 @@ constexpr uint32_t kCursorIdleMs = 3000;
 
 // Keeps playback between rangeStart and rangeEnd; a segment from second 0 restarts the entry.
 void keepInsideSegment() {
+    StillCurrent current(player.fileGeneration);
     if (player.rangeEnd > player.durationSec) {
         player.rangeEnd = player.durationSec;
     }
     uint32_t position = 0;
     getPosition(&position);
+    if (!current) {
+        return;
+    }
     if (player.rangeStart <= position && position < player.rangeEnd) {
         return;
     }
@@ -30,9 +35,8 @@ void keepInsideSegment() {
         return;
     }
     uint32_t end = player.rangeEnd;
-    restartCurrent();
-    if (!player.mediaOpen) {
-        return; // the entry did not open again (or the host stopped it): nothing to loop
+    if (!restartCurrent() || !player.mediaOpen) {
+        return; // the entry did not open again, or the host took over: nothing to loop
     }
     // The restart's stop cleared the segment.
     player.rangeMode = 1;
@@ -42,18 +46,24 @@ void keepInsideSegment() {
 }
 
 void handleEndOfFile() {
-    if (player.dvd || !isAtEnd()) {
+    if (player.dvd) {
+        return;
+    }
+    StillCurrent current(player.fileGeneration);
+    int atEnd = isAtEnd();
+    if (!current || !atEnd) {
         return;
     }
     if (player.fullScreen) {
         setFullScreen(0);
+        if (!current) {
+            return;
+        }
     }
-    uint32_t generation = player.openGeneration;
     notifyHost(NOTIFY_ENDED, 0, true);
     // The host may have stopped or replaced the file meanwhile, or a tick run inside the
     // notification may already have moved on.
-    bool sameFileOpen = player.mediaOpen && player.openGeneration == generation;
-    if (player.autoNext && sameFileOpen) {
+    if (current && player.autoNext) {
         nextEntry();
     }
 }

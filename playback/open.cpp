@@ -9,6 +9,7 @@
 #include "plugin/guard.h"
 #include "plugin/notify.h"
 #include "plugin/PlayerState.h"
+#include "plugin/still_current.h"
 #include "qarnvod.h"
 #include "video/video_window.h"
 
@@ -167,29 +168,64 @@ bool showPlayInformation() {
 
 struct OpenProgress {
     bool countUpShown = false; // play information was looked for and not found
-    int result = 0;
+    int result = 1;
 };
 
+// The host ended or replaced this open while the engine was opening the file. When the engine
+// is still the player's and no file of the host's took the place of this one, the file the
+// engine opened is closed again, so that the engine holds nothing the player does not know of.
+void closeOvertakenOpen(PlaybackEngine* engine, const StillCurrent& samePlayer, int32_t opened) {
+    if (opened && samePlayer && !player.mediaOpen) {
+        engine->close();
+    }
+}
+
+// Steps 7 to 20 of the open. After every call that may run the host's code the open goes on
+// only while its file is still current; until the host has been told of the open, an open the
+// host overtook counts as nothing opened.
 void openInEngine(const char* path, const char* displayName, int autoPlay, OpenProgress& progress) {
-    if (player.engine->open(player.videoWindow, path, 0, 0) == 0) {
+    StillCurrent current(player.fileGeneration);
+    StillCurrent samePlayer(player.playerGeneration);
+    PlaybackEngine* engine = player.engine;
+    int32_t opened = engine->open(player.videoWindow, path, 0, 0);
+    if (!current) {
+        closeOvertakenOpen(engine, samePlayer, opened);
+        return;
+    }
+    if (opened == 0) {
         showOpenErrorBox();
+        if (!current) {
+            return; // stopped, torn down or given a new list while the box was up: no chain
+        }
         advanceAfterFailedOpen();
         showBufferingText(100);
         invalidateHost();
-        progress.result = 1;
         return;
     }
-    progress.countUpShown = !showPlayInformation();
-    player.mediaOpen = 1;
-    uint32_t generation = ++player.openGeneration;
-
-    player.engine->control(ENGINE_PICTURE_SIZE, reinterpret_cast<intptr_t>(&player.videoWidth),
-                           reinterpret_cast<intptr_t>(&player.videoHeight));
-    player.hasVideo = player.videoWidth > 0 && player.videoHeight > 0;
-    player.durationMs = player.engine->control(ENGINE_LENGTH_MS, 0, 0);
-    if (player.durationMs == 0) {
-        player.durationMs = 1;
+    progress.countUpShown = !showPlayInformation(); // the host paints meanwhile
+    if (!current) {
+        closeOvertakenOpen(engine, samePlayer, opened);
+        return;
     }
+    player.mediaOpen = 1;
+
+    // The engine writes the size when its call ends: into locals, so that nothing it writes
+    // lands on the fields of a file the host opened meanwhile.
+    int32_t width = player.videoWidth;
+    int32_t height = player.videoHeight;
+    engine->control(ENGINE_PICTURE_SIZE, reinterpret_cast<intptr_t>(&width),
+                    reinterpret_cast<intptr_t>(&height));
+    if (!current) {
+        return;
+    }
+    player.videoWidth = width;
+    player.videoHeight = height;
+    player.hasVideo = player.videoWidth > 0 && player.videoHeight > 0;
+    int32_t lengthMs = engine->control(ENGINE_LENGTH_MS, 0, 0);
+    if (!current) {
+        return;
+    }
+    player.durationMs = lengthMs == 0 ? 1 : lengthMs;
     player.durationSec = static_cast<uint32_t>(player.durationMs / 1000);
     if (player.durationSec == 0) {
         player.durationSec = 1;
@@ -203,45 +239,62 @@ void openInEngine(const char* path, const char* displayName, int autoPlay, OpenP
     }
     installHostSubclass();
     setPictureLevel52(128);
+    if (!current) {
+        return;
+    }
     player.monitorTimerId =
         SetTimer(player.videoWindow, kMonitorTimerId, kMonitorPeriodMs, monitorTimerProc);
     setMute(0);
+    if (!current) {
+        return;
+    }
     notifyHost(NOTIFY_OPENED, reinterpret_cast<LPARAM>(displayName), true);
-
-    // The host may have stopped, replaced or torn down the player while it handled the
-    // notification: start only what this call opened.
-    bool stillOpen = player.engine && player.mediaOpen && player.openGeneration == generation;
-    if (autoPlay && stillOpen) {
-        player.engine->play();
+    progress.result = 0; // the host knows of the open from here on
+    if (!current) {
+        return;
+    }
+    if (autoPlay) {
+        engine->play();
+        if (!current) {
+            return;
+        }
         player.playing = 1;
     }
     if (progress.countUpShown) {
         showBufferingText(100);
     }
     invalidateHost();
-    progress.result = 0;
 }
 
 } // namespace
 
 int openMedia(const char* entryText, int autoPlay) {
-    showBufferingText(0);
-    if (!entryText) {
-        return 1;
-    }
+    StillCurrent current(player.fileGeneration);
+    // The entry is copied before anything is drawn: painting the host window runs the host's
+    // code, which may replace the playlist that owns the text.
     char fullText[1024] = {};
     char displayName[260] = {};
     char path[1024] = {};
-    copyBounded(fullText, sizeof fullText, entryText);
-    makeDisplayName(fullText, displayName, sizeof displayName);
-    copyBounded(path, sizeof path, fullText);
+    if (entryText) {
+        copyBounded(fullText, sizeof fullText, entryText);
+        makeDisplayName(fullText, displayName, sizeof displayName);
+        copyBounded(path, sizeof path, fullText);
+    }
+    showBufferingText(0);
+    if (!entryText || !current) {
+        return 1;
+    }
     if (path[0] == '\0') {
         showBufferingText(100);
         invalidateHost();
         return 1;
     }
     if (player.mediaOpen) {
-        if (stopMedia() == 1) {
+        int stopped = stopMedia();
+        if (!current) {
+            return 1;
+        }
+        if (stopped == 1) {
             showBufferingText(100);
             invalidateHost();
             return 1;

@@ -5,6 +5,7 @@
 #include "playback/levels.h"
 #include "plugin/closed_libraries.h"
 #include "plugin/PlayerState.h"
+#include "plugin/still_current.h"
 #include "qarnvod.h"
 
 namespace {
@@ -44,9 +45,16 @@ uint32_t getWaveVolume(int32_t* param1, int32_t* param2) {
     return packWaveVolume(*first, *second);
 }
 
+// After a call into the mixer, the engine or the channel switch, a setting goes on only while
+// the host has not stopped, replaced or torn down what is open meanwhile.
+
 void setMute(int32_t on) {
     if (player.mixer && player.mixerReady) {
+        StillCurrent current(player.fileGeneration);
         player.mixer->setMute(0, MIXER_SPEAKERS, on);
+        if (!current) {
+            return;
+        }
     }
     player.muted = on;
     checkMenuItem(VOD_MENU_MUTE, on != 0);
@@ -56,8 +64,9 @@ void setChannel(int32_t mode) {
     if (!player.engine) {
         return;
     }
+    StillCurrent current(player.fileGeneration);
     callSetChannelMode(mode);
-    if (player.contextMenu) {
+    if (current && player.contextMenu) {
         for (UINT item = VOD_MENU_CHANNEL_LEFT; item <= VOD_MENU_CHANNEL_MIXED; ++item) {
             checkMenuItem(item, false);
         }
@@ -94,8 +103,12 @@ void setTimeDisplay(int32_t on) {
     if (!player.engine) {
         return;
     }
+    StillCurrent current(player.fileGeneration);
     player.timeDisplay = on;
     player.engine->control(ENGINE_TIME_DISPLAY, on, 1);
+    if (!current) {
+        return;
+    }
     checkMenuItem(VOD_MENU_TIME_DISPLAY, player.timeDisplay != 0);
 }
 

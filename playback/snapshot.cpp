@@ -3,6 +3,7 @@
 #include "closed/PlaybackEngine.h"
 #include "playback/bmp_file.h"
 #include "plugin/PlayerState.h"
+#include "plugin/still_current.h"
 
 int saveSnapshot(const char* path) {
     if (!player.engine || !player.mediaOpen || !player.hasVideo) {
@@ -10,9 +11,10 @@ int saveSnapshot(const char* path) {
     }
     int32_t scratch = 0;
     void* picture = nullptr;
+    StillCurrent current(player.fileGeneration);
     player.engine->snapshot(&scratch, &picture, 0);
-    if (!picture) {
-        return 0;
+    if (!current || !picture) {
+        return 0; // the frame belongs to the file, which the host closed or replaced meanwhile
     }
     HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);

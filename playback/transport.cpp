@@ -6,6 +6,7 @@
 #include "plugin/guard.h"
 #include "plugin/notify.h"
 #include "plugin/PlayerState.h"
+#include "plugin/still_current.h"
 #include "qarnvod.h"
 #include "video/fullscreen.h"
 #include "video/video_window.h"
@@ -26,16 +27,23 @@ int playMedia() {
 
 void pauseMedia() {
     if (player.dvd && player.dvdOpen) {
+        StillCurrent current(player.dvdGeneration);
         player.playing = 0;
         dvdPause();
-        notifyHost(NOTIFY_PAUSED, 0, false);
+        if (current) {
+            notifyHost(NOTIFY_PAUSED, 0, false);
+        }
         return;
     }
     if (!player.engine || !player.playing) {
         return;
     }
     runGuarded([] {
+        StillCurrent current(player.fileGeneration);
         player.engine->pause();
+        if (!current) {
+            return;
+        }
         player.playing = 0;
         notifyHost(NOTIFY_PAUSED, 0, false);
     });
@@ -43,7 +51,14 @@ void pauseMedia() {
 
 int stopMedia() {
     if (player.dvd) {
+        // A file opened beside DVD mode is closed in the engine too: leaving DVD mode clears
+        // its state and its timer, but only the engine can stop its sound.
+        const bool fileBeside = player.mediaOpen && player.engine;
+        StillCurrent current(player.fileGeneration);
         closeDvd();
+        if (fileBeside && current && player.engine) {
+            runGuarded([] { player.engine->close(); });
+        }
         return 1;
     }
     if (!player.mediaOpen || !player.engine) {
@@ -51,13 +66,17 @@ int stopMedia() {
     }
     int result = 1;
     runGuarded([&result] {
+        StillCurrent current(player.fileGeneration);
         if (player.fullScreen) {
             setFullScreen(0);
-        }
-        if (!player.engine) {
-            return; // released while leaving full screen
+            if (!current) {
+                return;
+            }
         }
         int32_t closed = player.engine->close();
+        if (!current) {
+            return; // the host closed, replaced or released the file itself meanwhile
+        }
         removeHostSubclass();
         resetPlaybackState();
         KillTimer(player.videoWindow, player.monitorTimerId);
@@ -67,11 +86,25 @@ int stopMedia() {
     return result;
 }
 
-void restartCurrent() {
+int requestStop() {
+    supersedeSession();
+    return stopMedia();
+}
+
+bool restartCurrent() {
+    supersedeSession();
+    StillCurrent current(player.fileGeneration);
     stopMedia();
+    if (!current) {
+        return false;
+    }
     openMedia(player.playlist.at(player.currentIndex), 0);
+    if (!current) {
+        return false;
+    }
     layoutVideo(player.barReserve);
     playMedia();
+    return static_cast<bool>(current);
 }
 
 void seekTo(uint32_t seconds) {
@@ -89,7 +122,7 @@ void seekTo(uint32_t seconds) {
 
 void getPosition(uint32_t* seconds) {
     if (player.dvd) {
-        *seconds = dvdPositionSeconds();
+        dvdPositionSeconds(seconds);
         return;
     }
     if (player.engine && player.mediaOpen) {

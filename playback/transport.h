@@ -10,7 +10,12 @@ void pauseMedia();
 // 0 when the engine reported the open file closed; 1 in every other case (nothing open, no
 // engine, DVD mode left, the engine's close returned 0, an exception).
 int stopMedia();
-void restartCurrent();
+// A stop the host or the user asked for (VOD_STOP, VOD_CLOSE, the menu): it also ends an open
+// that is still under way.
+int requestStop();
+// Stops and reopens the current entry, then plays it. False when the host took over meanwhile
+// (it stopped, opened or moved on itself).
+bool restartCurrent();
 void seekTo(uint32_t seconds);
 // Writes the position in seconds, or leaves *seconds as it was when nothing is open.
 void getPosition(uint32_t* seconds);

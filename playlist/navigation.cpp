@@ -3,6 +3,7 @@
 #include "playback/open.h"
 #include "playback/transport.h"
 #include "plugin/PlayerState.h"
+#include "plugin/still_current.h"
 #include "video/video_window.h"
 
 namespace {
@@ -12,9 +13,19 @@ bool beyondLast(int32_t index) {
     return static_cast<uint32_t>(index) > static_cast<uint32_t>(player.lastIndex);
 }
 
+// A move stops what is open and opens the entry: work of its own, which supersedes whatever
+// was under way.
 void openCurrentEntry() {
+    supersedeSession();
+    StillCurrent current(player.fileGeneration);
     stopMedia();
+    if (!current) {
+        return;
+    }
     openMedia(player.playlist.at(player.currentIndex), 1);
+    if (!current) {
+        return;
+    }
     layoutVideo(player.barReserve);
 }
 

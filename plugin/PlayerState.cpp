@@ -18,3 +18,12 @@ void resetPlaybackState() {
     player.rangeStart = 0;
     player.rangeEnd = 0;
 }
+
+void supersedeFile() {
+    ++player.fileGeneration;
+}
+
+void supersedeSession() {
+    ++player.fileGeneration;
+    ++player.dvdGeneration;
+}

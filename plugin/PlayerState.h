@@ -64,13 +64,26 @@ struct PlayerState {
     HMENU audioMenu = nullptr;
     Playlist playlist;
 
-    // Counts successful opens (files and DVD mode). An operation that hands control to the host
-    // (a sent notification) compares it afterwards to learn whether the host closed or replaced
-    // what it was working on.
-    uint32_t openGeneration = 0;
+    // Generations of what can go away while the host's code runs (see StillCurrent). Each moves
+    // when work begins that ends or replaces its thing:
+    // - playerGeneration, the player itself: start-up and teardown;
+    // - fileGeneration, the open file or the one being opened: a file open, every stop, a move
+    //   in the playlist, a restart, DVD mode, teardown;
+    // - dvdGeneration, DVD mode: entering and leaving it and everything that stops, but not a
+    //   file opened beside it;
+    // - fullScreenGeneration: every full-screen request.
+    uint32_t playerGeneration = 0;
+    uint32_t fileGeneration = 0;
+    uint32_t dvdGeneration = 0;
+    uint32_t fullScreenGeneration = 0;
 };
 
 extern PlayerState player;
 
 // Clears what belongs to the media that was open; called by stop and by leaving DVD mode.
 void resetPlaybackState();
+
+// Work begins that replaces the open file (an open). DVD mode is not ended by it.
+void supersedeFile();
+// Work begins that stops whatever is open: a stop, a move in the playlist, a restart, DVD mode.
+void supersedeSession();

@@ -12,6 +12,7 @@
 #include "plugin/PlayerState.h"
 #include "plugin/host_memory.h"
 #include "plugin/startup.h"
+#include "plugin/still_current.h"
 #include "video/context_menu.h"
 #include "video/fullscreen.h"
 #include "video/video_window.h"
@@ -37,20 +38,28 @@ int32_t addressOf(const void* text) {
     return static_cast<int32_t>(reinterpret_cast<intptr_t>(text));
 }
 
-// The tail shared by VOD_SET_PLAYLIST and VOD_PLAY_FILE.
+// The tail shared by VOD_SET_PLAYLIST and VOD_PLAY_FILE. An entry to open supersedes what was
+// under way on the open file; an empty one opens nothing and changes nothing.
 int openAsCurrentEntry(const char* source, int32_t autoPlay) {
     memset(player.currentEntry, 0, sizeof player.currentEntry);
     if (source) {
         strncpy(player.currentEntry, source, sizeof player.currentEntry - 1);
     }
+    if (player.currentEntry[0] != '\0') {
+        supersedeFile();
+    }
+    StillCurrent current(player.fileGeneration);
     if (openMedia(player.currentEntry, autoPlay) == 1) {
         return 0;
     }
-    layoutVideo(player.barReserve);
+    if (current) {
+        layoutVideo(player.barReserve); // else the host laid out what it opened itself
+    }
     return 1;
 }
 
 int setPlaylist(int32_t text, int32_t autoPlay) {
+    supersedeFile(); // a new list also ends a failure chain of the old one
     // A null text counts as an empty one; a text the host may not write is split in a copy.
     player.lastIndex = parseListText(player.playlist, writableTextOf(text), hostMayWrite);
     player.currentIndex = 0;
@@ -95,7 +104,7 @@ int runOperation(int command, CommandArgs& args) {
     case VOD_SET_PLAYLIST:
         return setPlaylist(args.param1, args.param2);
     case VOD_STOP:
-        return stopMedia() == 0 ? 1 : 0;
+        return requestStop() == 0 ? 1 : 0;
     case VOD_PAUSE:
         return pauseMedia(), 1;
     case VOD_SEEK:
@@ -151,7 +160,7 @@ int runOperation(int command, CommandArgs& args) {
     case VOD_OPEN_DVD:
         return openDvd(textOf(args.param1)), 1;
     case VOD_CLOSE:
-        return stopMedia(), 1;
+        return requestStop(), 1;
     case VOD_ENGINE_CONTROL_5:
         return engineControl5(args.param1), 1;
     default:

@@ -2,6 +2,7 @@
 
 #include "plugin/notify.h"
 #include "plugin/PlayerState.h"
+#include "plugin/still_current.h"
 #include "qarnvod.h"
 #include "video/video_window.h"
 
@@ -25,27 +26,54 @@ void registerFullScreenClass() {
     RegisterClassExA(&windowClass);
 }
 
-void enterFullScreen() {
+// Creating, activating, reparenting and destroying windows sends the host messages, and the host
+// may make its own full-screen request (or stop, or tear down) from there: each such step goes
+// on only while this request is still the latest.
+void enterFullScreen(const StillCurrent& current) {
     player.fullScreen = 1;
-    player.fullScreenWindow = createFullScreenWindow();
-    SetWindowPos(player.fullScreenWindow, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    SetParent(player.videoWindow, player.fullScreenWindow);
+    HWND popup = createFullScreenWindow();
+    if (!current) {
+        DestroyWindow(popup); // made for a request the host replaced: nobody else knows of it
+        return;
+    }
+    player.fullScreenWindow = popup;
+    SetWindowPos(popup, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    if (!current) {
+        return;
+    }
+    SetParent(player.videoWindow, popup);
+    if (!current) {
+        return;
+    }
     layoutVideo(0);
     SetForegroundWindow(player.videoWindow);
+    if (!current) {
+        return;
+    }
     UpdateWindow(player.videoWindow);
     // The cursor stays for the idle time from here.
     player.lastActivityTime = timeGetTime();
 }
 
-void leaveFullScreen() {
+void leaveFullScreen(const StillCurrent& current) {
     player.fullScreen = 0;
     SetParent(player.videoWindow, player.hostWindow);
+    if (!current) {
+        return;
+    }
     SetWindowPos(player.videoWindow, nullptr, 0, 0, 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW | SWP_DEFERERASE);
-    DestroyWindow(player.fullScreenWindow);
-    player.fullScreenWindow = nullptr;
+    HWND popup = player.fullScreenWindow;
+    player.fullScreenWindow = nullptr; // gone before the messages its destruction sends
+    DestroyWindow(popup);
+    if (!current) {
+        return;
+    }
     layoutVideo(player.barReserve);
     SetForegroundWindow(player.videoWindow);
+    if (!current) {
+        return;
+    }
     UpdateWindow(player.videoWindow);
 }
 
@@ -55,10 +83,15 @@ int setFullScreen(intptr_t on) {
     if (!player.hasVideo || !IsWindow(player.videoWindow)) {
         return 1;
     }
+    ++player.fullScreenGeneration;
+    StillCurrent current(player.fullScreenGeneration);
     if (on) {
-        enterFullScreen();
+        enterFullScreen(current);
     } else if (IsWindow(player.hostWindow)) {
-        leaveFullScreen();
+        leaveFullScreen(current);
+    }
+    if (!current) {
+        return 0; // a later request (or a stop) of the host's has posted and checked its own
     }
     notifyHost(NOTIFY_FULLSCREEN, static_cast<LPARAM>(on), false);
     if (player.contextMenu) {

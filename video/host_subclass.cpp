@@ -2,11 +2,14 @@
 #include "video/video_window.h"
 
 LRESULT CALLBACK hostSubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    // Read before forwarding: a forwarded command may stop playback, which takes the subclass
+    // off, and the host's own procedure must still get its message.
+    WNDPROC hostProcedure = player.savedHostWindowProc;
     if (message == WM_MOVE || message == WM_COMMAND || message == WM_MOVING) {
         SendMessageA(player.videoWindow, message, wParam, lParam);
     }
-    if (player.savedHostWindowProc) {
-        return CallWindowProcA(player.savedHostWindowProc, window, message, wParam, lParam);
+    if (hostProcedure) {
+        return CallWindowProcA(hostProcedure, window, message, wParam, lParam);
     }
     return DefWindowProcA(window, message, wParam, lParam);
 }

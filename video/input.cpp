@@ -5,6 +5,7 @@
 #include "playback/settings.h"
 #include "playback/transport.h"
 #include "plugin/PlayerState.h"
+#include "plugin/still_current.h"
 #include "qarnvod.h"
 #include "video/context_menu.h"
 #include "video/fullscreen.h"
@@ -72,9 +73,12 @@ void onVideoDoubleClick() {
         return;
     }
     // The flag flips even when the request is refused (no picture).
+    StillCurrent current(player.fileGeneration);
     player.fullScreen = player.fullScreen ? 0 : 1;
     setFullScreen(player.fullScreen);
-    playMedia();
+    if (current) {
+        playMedia();
+    }
 }
 
 void onVideoRightButton(HWND window, LPARAM point) {
@@ -106,7 +110,7 @@ void onVideoCommand(WPARAM command) {
         setChannel(LOWORD(command) - VOD_MENU_CHANNEL_LEFT);
         return;
     case VOD_MENU_STOP:
-        stopMedia();
+        requestStop();
         return;
     case VOD_MENU_TIME_DISPLAY:
         setTimeDisplay(!player.timeDisplay);

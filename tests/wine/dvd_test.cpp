@@ -71,10 +71,7 @@ class DvdMode : public HostTest {
 
     // The navigator sending (or posting) one of its messages to the window it was given.
     intptr_t fromNavigator(UINT message, bool post = false) {
-        auto send = procAddress<intptr_t(DOUBLE_CDECL*)(uint32_t, int32_t)>(
-            doubleModule(DOUBLE_NUVARO), MAKEINTRESOURCEA(DOUBLE_ORDINAL_DVD_SEND));
-        EXPECT_NE(nullptr, send);
-        return send != nullptr ? send(message, post ? 1 : 0) : 0;
+        return navigatorSends(message, post);
     }
 
     LRESULT command(WPARAM identifier) {

@@ -584,6 +584,13 @@ void HostTest::onDoubleCall(int op, std::function<void(const DoubleCall&)> fn, i
     control.hookOnCall = onCall;
 }
 
+intptr_t HostTest::navigatorSends(UINT message, bool post) {
+    auto send = procAddress<intptr_t(DOUBLE_CDECL*)(uint32_t, int32_t)>(
+        doubleModule(DOUBLE_NUVARO), MAKEINTRESOURCEA(DOUBLE_ORDINAL_DVD_SEND));
+    EXPECT_NE(nullptr, send);
+    return send != nullptr ? send(message, post ? 1 : 0) : 0;
+}
+
 std::string HostTest::binDirectory() const {
     return fullPath(exeDirectory() + "\\..");
 }

@@ -130,6 +130,8 @@ class HostTest : public testing::Test {
     std::vector<std::string> operations(int library = -1) const;
     // Runs fn at the start of op (its onCall-th call only when onCall > 0), inside the double.
     void onDoubleCall(int op, std::function<void(const DoubleCall&)> fn, int onCall = 0);
+    // The DVD navigator double sending (or posting) a message to the window given to its init.
+    intptr_t navigatorSends(UINT message, bool post = false);
     const std::string& doublesVariant() const { return variant_; }
     HMODULE doubleModule(int library) const { return doubleModules_[library]; }
     std::string binDirectory() const; // bin/, where qarnvod.dll lies

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -41,41 +42,54 @@ class ReentrancyTest : public HostTest {
     }
 
   protected:
-    // The log read as a story: no call reaches an engine after it was released, and play is
-    // asked for only while a file is open in the engine.
+    // The log read as a story: no call reaches an engine, mixer or navigator after it was
+    // released, and play is asked for only while a file is open in the engine.
     void expectConsistentLog(const std::string& name) {
         std::set<const void*> released;
         bool fileOpen = false;
         for (int i = 0; i < doubles().logCount; ++i) {
             const DoubleCall& c = doubles().log[i];
-            if (c.op == DOUBLE_DESTROY_ENGINE) {
-                released.insert(reinterpret_cast<const void*>(c.args[0]));
-                fileOpen = false;
-            }
-            if (c.library == DOUBLE_BRASTEL && c.self != nullptr) {
+            if (c.self != nullptr) {
                 EXPECT_EQ(0u, released.count(c.self))
-                    << name << ": " << double_op_name(c.op) << " on a released engine";
+                    << name << ": " << double_op_name(c.op) << " on a released object";
             }
-            if (c.op == DOUBLE_ENGINE_OPEN)
-                fileOpen = true;
-            if (c.op == DOUBLE_ENGINE_CLOSE)
+            switch (c.op) {
+            case DOUBLE_DESTROY_ENGINE:
                 fileOpen = false;
-            if (c.op == DOUBLE_ENGINE_PLAY) {
+                [[fallthrough]];
+            case DOUBLE_DESTROY_MIXER:
+            case DOUBLE_DESTROY_DVD:
+                released.insert(reinterpret_cast<const void*>(c.args[0]));
+                break;
+            case DOUBLE_ENGINE_OPEN:
+                fileOpen = true;
+                break;
+            case DOUBLE_ENGINE_CLOSE:
+                fileOpen = false;
+                break;
+            case DOUBLE_ENGINE_PLAY:
                 EXPECT_TRUE(fileOpen) << name << ": play asked with no file open";
+                break;
             }
         }
         EXPECT_EQ(fileOpen ? 1 : 0, call(VOD_IS_OPEN)) << name << ": the player and the engine "
                                                        << "disagree on whether a file is open";
     }
 
-    // The player's own picture of itself hangs together.
+    // Navigators made and not yet released.
+    int discsHeld() const { return countOf(DOUBLE_CREATE_DVD) - countOf(DOUBLE_DESTROY_DVD); }
+
+    // The player's own picture of itself hangs together. A picture without an open file is
+    // DVD mode.
     void expectConsistentPlayer(const std::string& name, LONG_PTR ownProcedure) {
-        const int open = call(VOD_IS_OPEN);
+        const bool open = call(VOD_IS_OPEN) == 1;
+        const bool dvdMode = !open && call(VOD_HAS_VIDEO) == 1;
         if (call(VOD_IS_PLAYING)) {
-            EXPECT_EQ(1, open) << name << ": playing with nothing open";
+            EXPECT_TRUE(open || dvdMode) << name << ": playing with nothing open";
         }
         const bool subclassed = GetWindowLongPtrA(host(), GWLP_WNDPROC) != ownProcedure;
-        EXPECT_EQ(open == 1, subclassed) << name << ": host subclass and open file disagree";
+        EXPECT_EQ(open || dvdMode, subclassed)
+            << name << ": host subclass and open file or disc disagree";
     }
 
     std::vector<std::string> openedPaths() const {
@@ -210,3 +224,377 @@ TEST_F(Reentrancy, TeardownWhileTheErrorBoxIsUpEndsTheChainWithoutTheEngine) {
     EXPECT_EQ(0, call(VOD_IS_OPEN));
     expectConsistentLog("teardown inside the error box");
 }
+
+// ---- Host code inside every library call -------------------------------------------------------
+// Any library operation may run the host's code before it returns (a library that waits pumps
+// messages), and the host may then stop, tear down, open another file or a disc, or move on.
+// One table: each operation that a multi-step command, a navigator message or a monitor tick
+// makes, with each of those host actions made from inside it. The host's action is the last
+// thing that happens to the player: what the host sees right after it, it still sees after the
+// outer operation has returned, and the outer operation asks the libraries for nothing more
+// (beyond closing or releasing what it had made itself and nobody else knows of).
+
+class LibraryReentrancy;
+
+namespace {
+
+// Where the operation starts. Every start has the list a|b|c, set before start-up so that
+// nothing is opened for it, and looping on, so that a move always moves. TornDown: started and
+// torn down again, so that a start-up makes everything anew in a host window it knows.
+enum class Start { TornDown, Ready, FileOpen, DvdOpen };
+
+using OuterFn = void (*)(LibraryReentrancy&);
+
+struct InsideCall {
+    const char* name;
+    Start start;
+    OuterFn outer; // starts the operation
+    int op;        // the host acts inside the first call of op made by it
+    int code;      // Brastel.control: the first call with this control code; else -1
+    // DVD work that a file opened beside it does not end: it goes on after the host's file.
+    bool dvdWork = false;
+};
+
+struct HostAction {
+    const char* name;
+    void (*act)(LibraryReentrancy&);
+};
+
+} // namespace
+
+class LibraryReentrancy : public ReentrancyTest {
+  public:
+    explicit LibraryReentrancy(const InsideCall& row) : row_(row) {}
+    void TestBody() override;
+
+    int command(int code, intptr_t p1 = 0, intptr_t p2 = 0) { return call(code, p1, p2); }
+    int commandWithText(int code, const char* text, intptr_t p2 = 0) {
+        return make({code, 0, p2, text});
+    }
+    bool engineKept() { return call(VOD_QUERY_44, kNoEngine) != kNoEngine; }
+    // Pumps until the host has acted inside the operation (a tick of the monitor).
+    void untilTheHostActed() {
+        EXPECT_TRUE(pumpUntil([&] { return acted_; }, 3000)) << "the monitor never got there";
+    }
+    void titleChange() { navigatorSends(4135); }
+    DoubleControl& script() { return doubles(); }
+
+    // Right after each action: the action did what it says, as far as the player allows it.
+    void expectActionDone(const std::string& action) {
+        const std::string what = std::string(row_.name) + " / " + action;
+        if (action == "teardown" || action == "stop") {
+            EXPECT_EQ(0, call(VOD_IS_OPEN)) << what;
+            EXPECT_EQ(0, call(VOD_IS_PLAYING)) << what;
+            EXPECT_EQ(0, discsOfThePlayer()) << what;
+        }
+        if (action == "teardown") {
+            EXPECT_FALSE(engineKept()) << what;
+        }
+        if (action == "a disc") {
+            EXPECT_EQ(1, discsOfThePlayer()) << what;
+            EXPECT_EQ(1, call(VOD_HAS_VIDEO)) << what << ": DVD mode fully entered";
+            EXPECT_EQ(0, call(VOD_IS_OPEN)) << what;
+        }
+        if ((action == "another file" || action == "next") && engineKept()) {
+            const DoubleCall* open = lastCallTo(DOUBLE_ENGINE_OPEN);
+            ASSERT_NE(nullptr, open) << what;
+            const int index = call(VOD_GET_INDEX) - 1;
+            EXPECT_EQ(action == "next" ? kEntries[index] : "x.mpg", std::string(open->text))
+                << what;
+            EXPECT_EQ(1, call(VOD_IS_OPEN)) << what;
+            EXPECT_EQ(1, call(VOD_IS_PLAYING)) << what;
+        }
+    }
+
+  protected:
+    static constexpr intptr_t kNoEngine = -7;
+
+    // Inside createDvd, the navigator being made is not the player's yet.
+    int discsOfThePlayer() const {
+        return discsHeld() - (row_.op == DOUBLE_CREATE_DVD && !outerReturned_ ? 1 : 0);
+    }
+    static constexpr const char* kEntries[3] = {"a.mpg", "b.mpg", "c.mpg"};
+
+    void prepare(Start start) {
+        char list[] = "a.mpg|b.mpg|c.mpg";
+        ASSERT_EQ(1, call(VOD_SET_PLAYLIST, text(list), 1)) << "no engine yet: nothing opens";
+        call(VOD_SET_LOOP, 1);
+        ASSERT_TRUE(initPlayer());
+        if (start == Start::TornDown) {
+            call(VOD_TEARDOWN);
+        }
+        if (start == Start::FileOpen) {
+            ASSERT_EQ(1, call(VOD_NEXT));
+            ASSERT_EQ(1, call(VOD_IS_PLAYING)) << "b.mpg plays";
+        }
+        if (start == Start::DvdOpen) {
+            ASSERT_EQ(1, commandWithText(VOD_OPEN_DVD, "D:\\disc"));
+            ASSERT_EQ(1, call(VOD_HAS_VIDEO)) << "the disc plays";
+        }
+        pump();
+    }
+
+    // What the host can see of the player.
+    std::string view() {
+        HWND video = videoWindow();
+        RECT r = video != nullptr ? childRect(video) : RECT{};
+        std::ostringstream s;
+        s << "open " << call(VOD_IS_OPEN) << ", playing " << call(VOD_IS_PLAYING) << ", picture "
+          << call(VOD_HAS_VIDEO) << ", full screen " << call(VOD_IS_FULLSCREEN) << ", length "
+          << call(VOD_GET_DURATION) << ", index " << call(VOD_GET_INDEX) << ", size "
+          << call(VOD_GET_VIDEO_SIZE) << ", muted " << call(VOD_IS_MUTED) << ", engine "
+          << engineKept() << ", discs " << discsOfThePlayer() << ", subclassed "
+          << (GetWindowLongPtrA(host(), GWLP_WNDPROC) != ownProcedure_) << ", video "
+          << (video != nullptr && IsWindowVisible(video)) << " at " << r.left << "," << r.top << " "
+          << r.right - r.left << "x" << r.bottom - r.top;
+        return s.str();
+    }
+
+    // Calls logged from `from` on: only closing the engine's file or releasing an object that
+    // nothing ever used (made for the overtaken operation) may come after the host's action.
+    void expectNothingAskedAfter(int from, const std::string& what) {
+        std::set<const void*> used;
+        for (int i = 0; i < doubles().logCount; ++i)
+            if (doubles().log[i].self != nullptr)
+                used.insert(doubles().log[i].self);
+        for (int i = from; i < doubles().logCount; ++i) {
+            const DoubleCall& c = doubles().log[i];
+            const bool release = c.op == DOUBLE_DESTROY_ENGINE || c.op == DOUBLE_DESTROY_MIXER ||
+                                 c.op == DOUBLE_DESTROY_DVD;
+            if (c.op == DOUBLE_ENGINE_CLOSE)
+                continue;
+            if (release && used.count(reinterpret_cast<const void*>(c.args[0])) == 0)
+                continue;
+            ADD_FAILURE() << what << ": " << double_op_name(c.op)
+                          << " asked after the host's own action";
+        }
+    }
+
+    void expectOnePopupAtMost(const std::string& what) {
+        int popups = 0;
+        for (HWND w = FindWindowExA(nullptr, nullptr, "TempWndProc", nullptr); w != nullptr;
+             w = FindWindowExA(nullptr, w, "TempWndProc", nullptr))
+            ++popups;
+        EXPECT_EQ(call(VOD_IS_FULLSCREEN), popups) << what << ": full-screen popups";
+    }
+
+    void runCase(const HostAction& action) {
+        const InsideCall& row = row_;
+        const std::string what = std::string(row.name) + " / " + action.name;
+        SCOPED_TRACE(what);
+        reloadPlugin();
+        buffers_.clear();
+        ownProcedure_ = GetWindowLongPtrA(host(), GWLP_WNDPROC);
+        prepare(row.start);
+        if (HasFatalFailure())
+            return;
+        acted_ = false;
+        std::string afterAction;
+        int mark = 0;
+        outerReturned_ = false;
+        onDoubleCall(row.op, [&](const DoubleCall& c) {
+            if (acted_ || (row.code >= 0 && c.args[0] != row.code))
+                return;
+            acted_ = true;
+            action.act(*this);
+            doubles().atEnd = 0; // a tick's host has dealt with the end
+            doubles().positionMs = 0;
+            expectActionDone(action.name);
+            afterAction = view();
+            mark = doubles().logCount;
+        });
+        row.outer(*this);
+        outerReturned_ = true;
+        ASSERT_TRUE(acted_) << what << ": the operation never reached " << double_op_name(row.op);
+        if (row.dvdWork && std::string(action.name) == "another file") {
+            EXPECT_EQ(1, discsOfThePlayer()) << what << ": the disc goes on beside the file";
+            EXPECT_EQ(1, call(VOD_HAS_VIDEO)) << what;
+            EXPECT_EQ(1, call(VOD_IS_OPEN)) << what;
+            EXPECT_EQ(1, call(VOD_IS_PLAYING)) << what;
+        } else {
+            expectNothingAskedAfter(mark, what);
+            EXPECT_EQ(afterAction, view()) << what << ": the outer operation changed the player "
+                                           << "after the host's own action";
+        }
+        expectConsistentLog(what);
+        expectConsistentPlayer(what, ownProcedure_);
+        expectOnePopupAtMost(what);
+        EXPECT_LE(discsHeld(), 1) << what << ": a navigator nobody will release";
+
+        // And it still stops as always.
+        onDoubleCall(DOUBLE_OP_NONE, nullptr);
+        call(VOD_STOP);
+        EXPECT_EQ(0, call(VOD_IS_OPEN)) << what;
+        EXPECT_EQ(0, discsHeld()) << what;
+        expectConsistentLog(what + ", then stopped");
+    }
+
+    const InsideCall& row_;
+    LONG_PTR ownProcedure_ = 0;
+    bool acted_ = false;
+    bool outerReturned_ = false;
+};
+
+namespace {
+
+const HostAction kHostActions[] = {
+    {"teardown", [](LibraryReentrancy& t) { t.command(VOD_TEARDOWN); }},
+    {"stop", [](LibraryReentrancy& t) { t.command(VOD_STOP); }},
+    // With a file open, the first request only stops it; the host asks again.
+    {"another file",
+     [](LibraryReentrancy& t) {
+         t.commandWithText(VOD_PLAY_FILE, "x.mpg", 1);
+         if (t.command(VOD_IS_OPEN) == 0)
+             t.commandWithText(VOD_PLAY_FILE, "x.mpg", 1);
+     }},
+    {"a disc", [](LibraryReentrancy& t) { t.commandWithText(VOD_OPEN_DVD, "E:\\other"); }},
+    {"next", [](LibraryReentrancy& t) { t.command(VOD_NEXT); }},
+};
+
+void playFile(LibraryReentrancy& t) {
+    t.commandWithText(VOD_PLAY_FILE, "a.mpg", 1);
+}
+void setPlaylist(LibraryReentrancy& t) {
+    t.commandWithText(VOD_SET_PLAYLIST, "a.mpg|b.mpg|c.mpg", 1);
+}
+void openDvd(LibraryReentrancy& t) {
+    t.commandWithText(VOD_OPEN_DVD, "D:\\disc");
+}
+void titleChange(LibraryReentrancy& t) {
+    t.titleChange();
+}
+void stop(LibraryReentrancy& t) {
+    t.command(VOD_STOP);
+}
+void next(LibraryReentrancy& t) {
+    t.command(VOD_NEXT);
+}
+void restart(LibraryReentrancy& t) {
+    t.command(VOD_RESTART);
+}
+void endOfFileTick(LibraryReentrancy& t) {
+    t.script().atEnd = 1;
+    t.untilTheHostActed();
+}
+void segmentTick(LibraryReentrancy& t) {
+    t.command(VOD_SET_RANGE_START, 0);
+    t.command(VOD_SET_RANGE_END, 20);
+    t.command(VOD_SET_RANGE_MODE, 1);
+    t.script().positionMs = 25000; // past the segment's end: the tick restarts the entry
+    t.untilTheHostActed();
+}
+void init(LibraryReentrancy& t) {
+    t.command(VOD_INIT, 0, HostTest::kNotifyMessage);
+}
+void teardown(LibraryReentrancy& t) {
+    t.command(VOD_TEARDOWN);
+}
+void mute(LibraryReentrancy& t) {
+    t.command(VOD_SET_MUTE, 1);
+}
+void waveVolume(LibraryReentrancy& t) {
+    t.command(VOD_GET_WAVE_VOLUME, 1, 2);
+}
+void channel(LibraryReentrancy& t) {
+    t.command(VOD_SET_CHANNEL, 1);
+}
+void timeDisplay(LibraryReentrancy& t) {
+    t.command(VOD_SET_TIME_DISPLAY, 0);
+}
+void picture53(LibraryReentrancy& t) {
+    t.command(VOD_SET_PICTURE_53, 200);
+}
+void pause(LibraryReentrancy& t) {
+    t.command(VOD_PAUSE);
+}
+void play(LibraryReentrancy& t) {
+    t.command(VOD_PLAY);
+}
+void seek(LibraryReentrancy& t) {
+    t.command(VOD_SEEK, 10);
+}
+void position(LibraryReentrancy& t) {
+    t.command(VOD_GET_POSITION, 5);
+}
+void snapshot(LibraryReentrancy& t) {
+    t.commandWithText(VOD_SNAPSHOT, "C:\\snapshot.bmp");
+}
+
+const InsideCall kInsideCalls[] = {
+    {"PlayFile_Open", Start::Ready, playFile, DOUBLE_ENGINE_OPEN, -1},
+    {"PlayFile_PictureSize", Start::Ready, playFile, DOUBLE_ENGINE_CONTROL, 22},
+    {"PlayFile_Length", Start::Ready, playFile, DOUBLE_ENGINE_CONTROL, 19},
+    {"PlayFile_PictureLevel", Start::Ready, playFile, DOUBLE_ENGINE_CONTROL, 52},
+    {"PlayFile_Unmute", Start::Ready, playFile, DOUBLE_MIXER_SET_MUTE, -1},
+    {"PlayFile_Play", Start::Ready, playFile, DOUBLE_ENGINE_PLAY, -1},
+    {"SetPlaylist_Open", Start::Ready, setPlaylist, DOUBLE_ENGINE_OPEN, -1},
+    {"OpenDvd_CreateDvd", Start::Ready, openDvd, DOUBLE_CREATE_DVD, -1, true},
+    {"OpenDvd_Init", Start::Ready, openDvd, DOUBLE_DVD_INIT, -1, true},
+    {"OpenDvd_SetPath", Start::Ready, openDvd, DOUBLE_DVD_SET_PATH, -1, true},
+    {"OpenDvd_Play", Start::Ready, openDvd, DOUBLE_DVD_PLAY, -1, true},
+    {"OpenDvd_Attributes", Start::Ready, openDvd, DOUBLE_DVD_GET_VIDEO_ATTRIBUTES, -1, true},
+    {"OpenDvd_FillTitles", Start::Ready, openDvd, DOUBLE_DVD_FILL_TITLE_MENU, -1, true},
+    {"OpenDvd_FillChapters", Start::Ready, openDvd, DOUBLE_DVD_FILL_CHAPTER_MENU, -1, true},
+    {"OpenDvd_TotalTime", Start::Ready, openDvd, DOUBLE_DVD_TOTAL_TIME, -1, true},
+    {"OpenDvd_CloseTheFile", Start::FileOpen, openDvd, DOUBLE_ENGINE_CLOSE, -1},
+    {"TitleChange_TotalTime", Start::DvdOpen, titleChange, DOUBLE_DVD_TOTAL_TIME, -1, true},
+    {"TitleChange_FillSubtitles", Start::DvdOpen, titleChange, DOUBLE_DVD_FILL_SUBTITLE_MENU, -1,
+     true},
+    {"TitleChange_FillAudio", Start::DvdOpen, titleChange, DOUBLE_DVD_FILL_AUDIO_MENU, -1, true},
+    {"Stop_Close", Start::FileOpen, stop, DOUBLE_ENGINE_CLOSE, -1},
+    {"Stop_DestroyDvd", Start::DvdOpen, stop, DOUBLE_DESTROY_DVD, -1},
+    {"Next_Close", Start::FileOpen, next, DOUBLE_ENGINE_CLOSE, -1},
+    {"Next_Open", Start::FileOpen, next, DOUBLE_ENGINE_OPEN, -1},
+    {"Next_PictureSize", Start::FileOpen, next, DOUBLE_ENGINE_CONTROL, 22},
+    {"Next_Length", Start::FileOpen, next, DOUBLE_ENGINE_CONTROL, 19},
+    {"Next_PictureLevel", Start::FileOpen, next, DOUBLE_ENGINE_CONTROL, 52},
+    {"Next_Unmute", Start::FileOpen, next, DOUBLE_MIXER_SET_MUTE, -1},
+    {"Next_Play", Start::FileOpen, next, DOUBLE_ENGINE_PLAY, -1},
+    {"Restart_Close", Start::FileOpen, restart, DOUBLE_ENGINE_CLOSE, -1},
+    {"Restart_Open", Start::FileOpen, restart, DOUBLE_ENGINE_OPEN, -1},
+    {"Restart_Play", Start::FileOpen, restart, DOUBLE_ENGINE_PLAY, -1},
+    {"EndOfFileTick_AtEnd", Start::FileOpen, endOfFileTick, DOUBLE_ENGINE_CONTROL, 32},
+    {"SegmentTick_Position", Start::FileOpen, segmentTick, DOUBLE_ENGINE_POSITION, -1},
+    {"Init_ChannelMode", Start::TornDown, init, DOUBLE_SET_CHANNEL_MODE, -1},
+    {"Init_InstallHook", Start::TornDown, init, DOUBLE_INSTALL_HOOK, -1},
+    {"Init_CreateEngine", Start::TornDown, init, DOUBLE_CREATE_ENGINE, -1},
+    {"Init_CreateMixer", Start::TornDown, init, DOUBLE_CREATE_MIXER, -1},
+    {"Init_MixerInit", Start::TornDown, init, DOUBLE_MIXER_INIT, -1},
+    {"Init_EngineInit", Start::TornDown, init, DOUBLE_ENGINE_INIT, -1},
+    {"Teardown_Close", Start::FileOpen, teardown, DOUBLE_ENGINE_CLOSE, -1},
+    {"Teardown_DestroyMixer", Start::FileOpen, teardown, DOUBLE_DESTROY_MIXER, -1},
+    {"Teardown_DestroyEngine", Start::FileOpen, teardown, DOUBLE_DESTROY_ENGINE, -1},
+    {"Teardown_RemoveHook", Start::FileOpen, teardown, DOUBLE_REMOVE_HOOK, -1},
+    {"Mute_SetMute", Start::FileOpen, mute, DOUBLE_MIXER_SET_MUTE, -1},
+    {"WaveVolume_GetVolume", Start::FileOpen, waveVolume, DOUBLE_MIXER_GET_VOLUME, -1},
+    {"Channel_ChannelMode", Start::FileOpen, channel, DOUBLE_SET_CHANNEL_MODE, -1},
+    {"TimeDisplay_Control", Start::FileOpen, timeDisplay, DOUBLE_ENGINE_CONTROL, 55},
+    {"PictureLevel53_Control", Start::FileOpen, picture53, DOUBLE_ENGINE_CONTROL, 53},
+    {"Pause_Pause", Start::FileOpen, pause, DOUBLE_ENGINE_PAUSE, -1},
+    {"Play_Play", Start::FileOpen, play, DOUBLE_ENGINE_PLAY, -1},
+    {"Seek_Position", Start::FileOpen, seek, DOUBLE_ENGINE_POSITION, -1},
+    {"Position_Position", Start::FileOpen, position, DOUBLE_ENGINE_POSITION, -1},
+    {"Snapshot_Snapshot", Start::FileOpen, snapshot, DOUBLE_ENGINE_SNAPSHOT, -1},
+    {"DvdSeek_TotalTime", Start::DvdOpen, seek, DOUBLE_DVD_TOTAL_TIME, -1, true},
+    {"DvdPosition_CurrentTime", Start::DvdOpen, position, DOUBLE_DVD_CURRENT_TIME, -1, true},
+    {"DvdPause_Pause", Start::DvdOpen, pause, DOUBLE_DVD_PAUSE, -1, true},
+};
+
+} // namespace
+
+void LibraryReentrancy::TestBody() {
+    for (const HostAction& action : kHostActions) {
+        runCase(action);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+// One test per row, so that the rows can run side by side.
+const bool kInsideCallsRegistered = [] {
+    for (const InsideCall& row : kInsideCalls) {
+        testing::RegisterTest("LibraryReentrancy", row.name, nullptr, nullptr, __FILE__, __LINE__,
+                              [&row]() -> HostTest* { return new LibraryReentrancy(row); });
+    }
+    return true;
+}();
