@@ -8,13 +8,6 @@ bool isOption(const std::string& word) {
     return word.size() > 2 && word.compare(0, 2, "--") == 0;
 }
 
-std::string withoutLineEnd(std::string line) {
-    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) {
-        line.pop_back();
-    }
-    return line;
-}
-
 bool isBlank(const std::string& line) {
     return line.find_first_not_of(" \t") == std::string::npos;
 }
@@ -52,12 +45,14 @@ HostOptions parseHostOptions(const std::vector<std::string>& args,
 std::vector<std::string> playlistFileEntries(const std::string& fileText) {
     std::vector<std::string> entries;
     std::size_t start = 0;
+    // A carriage return ends a line as a line feed does (CR LF ends it once: the empty line
+    // between them is blank). An entry must not keep one: the plug-in's list text would split it.
     while (start < fileText.size()) {
-        std::size_t end = fileText.find('\n', start);
+        std::size_t end = fileText.find_first_of("\r\n", start);
         if (end == std::string::npos) {
             end = fileText.size();
         }
-        const std::string line = withoutLineEnd(fileText.substr(start, end - start));
+        const std::string line = fileText.substr(start, end - start);
         if (!isBlank(line) && line[0] != '#') {
             entries.push_back(line);
         }

@@ -20,7 +20,7 @@ struct HostOptions {
 HostOptions parseHostOptions(const std::vector<std::string>& args,
                              const std::function<bool(const std::string&)>& isFolder);
 
-// The entries of a playlist file: one a line (LF or CR LF), blank lines and lines starting
+// The entries of a playlist file: one a line (LF, CR LF or CR), blank lines and lines starting
 // with '#' skipped.
 std::vector<std::string> playlistFileEntries(const std::string& fileText);
 

@@ -44,7 +44,9 @@ const VerbRule kVerbs[] = {
     {"quit", ScriptVerb::Quit, Argument::None, 0, nullptr},
 };
 
-const char kSpaces[] = " \t";
+// A carriage return counts as a space wherever a line is trimmed: also before a trailing space
+// or a second carriage return, where it would otherwise end up in the argument.
+const char kSpaces[] = " \t\r";
 
 std::string trimmed(const std::string& text) {
     const std::size_t first = text.find_first_not_of(kSpaces);
@@ -134,11 +136,7 @@ Script parseScript(const std::string& text) {
             end = text.size();
         }
         ++lineNumber;
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        line = trimmed(line);
+        const std::string line = trimmed(text.substr(start, end - start));
         start = end + 1;
         if (line.empty() || line[0] == '#') {
             continue;

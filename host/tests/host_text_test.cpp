@@ -29,6 +29,8 @@ const ScriptLineCase kScriptLines[] = {
      "C:\\shots\\frame one.bmp"},
     {"dvd", true, ScriptVerb::Dvd, 0, ""},
     {"dvd Z:\\media\\sample-disc", true, ScriptVerb::Dvd, 0, "Z:\\media\\sample-disc"},
+    {"dvd \r ", true, ScriptVerb::Dvd, 0, ""},
+    {"snapshot a.bmp\r \r", true, ScriptVerb::Snapshot, 0, "a.bmp"},
     {"dvdmenu title", true, ScriptVerb::DvdMenu, 0, "title"},
     {"key escape", true, ScriptVerb::Key, 0, "escape"},
     {"dblclick", true, ScriptVerb::DoubleClick, 0, ""},
@@ -148,6 +150,13 @@ TEST(PlaylistFileTest, OneEntryALineWithoutBlanksOrComments) {
         "last.wav";
     const std::vector<std::string> expected = {"Z:\\media\\a b.avi", "vod/get?id=7&path=c.avi&u=3",
                                                "last.wav"};
+    EXPECT_EQ(playlistFileEntries(file), expected);
+}
+
+TEST(PlaylistFileTest, EveryCarriageReturnEndsALine) {
+    // Each would reach the plug-in's list text inside an entry and split it there.
+    const std::string file = "a.avi\r\r\nb.avi\r \nc.avi\rd.avi";
+    const std::vector<std::string> expected = {"a.avi", "b.avi", "c.avi", "d.avi"};
     EXPECT_EQ(playlistFileEntries(file), expected);
 }
 

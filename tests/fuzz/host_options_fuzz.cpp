@@ -38,9 +38,10 @@ void checkCommandLine(const std::vector<std::string>& args) {
 }
 
 // The entries handed over as one list text come back out of the plug-in's split as they were,
-// as long as no entry holds a separator of the list text itself, nor ends in a lead byte of
-// code page 936 that would take the separator after it as its second byte.
-void checkListText(const std::vector<std::string>& entries) {
+// as long as no entry holds a character the list text cannot carry in an entry (a '|' or a zero
+// byte ever, a carriage return on the command line; a playlist file's entries hold none), nor
+// ends in a lead byte of code page 936 that would take the separator after it as its second byte.
+void checkListText(const std::vector<std::string>& entries, const std::string& unsendable) {
     std::vector<char> text = makeListText(entries);
     check(!text.empty() && text.back() == '\0', "the list text is terminated");
     bool separable = !entries.empty();
@@ -48,8 +49,8 @@ void checkListText(const std::vector<std::string>& entries) {
         const unsigned char last = entry.empty() ? 0 : static_cast<unsigned char>(entry.back());
         const bool endsInLeadByte =
             last >= 0x81 && last <= 0xFE && !secondBytes(entry)[entry.size() - 1];
-        separable = separable && entry.find_first_of("|\r") == std::string::npos &&
-                    entry.find('\0') == std::string::npos && !endsInLeadByte;
+        separable =
+            separable && entry.find_first_of(unsendable) == std::string::npos && !endsInLeadByte;
     }
     if (!separable) {
         return;
@@ -82,12 +83,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const std::vector<std::string> entries = playlistFileEntries(input);
     for (const std::string& entry : entries) {
-        check(entry.find('\n') == std::string::npos && !entry.empty() && entry[0] != '#' &&
-                  entry.back() != '\r' && entry.find_first_not_of(" \t") != std::string::npos,
+        check(entry.find_first_of("\r\n") == std::string::npos && entry[0] != '#' &&
+                  entry.find_first_not_of(" \t") != std::string::npos,
               "a playlist file entry is one line, not blank, not a comment: '" + printable(entry) +
                   "'");
     }
-    checkListText(entries);
-    checkListText(args);
+    checkListText(entries, std::string("|\0", 2));
+    checkListText(args, std::string("|\r\0", 3));
     return 0;
 }
