@@ -4,8 +4,10 @@
 #   qarnvod_warnings    the warning level; warnings are errors with QARNVOD_WARNINGS_AS_ERRORS
 #                       (tools/test.sh and CI turn it on).
 #   qarnvod_sanitizers  AddressSanitizer and UBSan in the native tree, with libFuzzer's
-#                       instrumentation in a fuzzing tree; nothing in a Windows build.
+#                       instrumentation in a fuzzing tree; in a Windows build, UBSan in trap
+#                       mode with QARNVOD_UBSAN_TRAP (tools/test-ubsan.sh), else nothing.
 option(QARNVOD_WARNINGS_AS_ERRORS "Treat compiler warnings as errors" OFF)
+option(QARNVOD_UBSAN_TRAP "Windows build: UBSan checks that trap" OFF)
 
 add_library(qarnvod_warnings INTERFACE)
 set(code_languages "$<COMPILE_LANGUAGE:C,CXX>")
@@ -28,5 +30,10 @@ elseif(NOT WIN32)
     target_compile_options(qarnvod_sanitizers INTERFACE -fsanitize=address,undefined
         -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     target_link_options(qarnvod_sanitizers INTERFACE -fsanitize=address,undefined)
+elseif(QARNVOD_UBSAN_TRAP AND NOT MSVC)
+    # Trap mode needs no run-time library (mingw has none): a failed check executes an illegal
+    # instruction, which the test programs report as a crash.
+    target_compile_options(qarnvod_sanitizers INTERFACE -fsanitize=undefined,float-cast-overflow
+        -fsanitize-undefined-trap-on-error)
 endif()
 unset(code_languages)

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test, from a fresh clone, as root:
-#   packages (tools/setup.sh), the native tree $BUILD_ROOT/native and the cross tree
-#   $BUILD_ROOT/win32 built side by side, the native tests, then the Windows tests under Wine,
-#   in parallel, each in a slot of its own (tools/wine-env.sh). BUILD_ROOT defaults to build.
-#   Both trees are built as they ship, RelWithDebInfo (BUILD_TYPE=Debug for a debug build), with
-#   warnings as errors (WARNINGS_AS_ERRORS=OFF to see them as warnings).
+#   packages (tools/setup.sh), the native tree $BUILD_ROOT/native and the cross trees
+#   $BUILD_ROOT/win32 and $BUILD_ROOT/win32-ubsan (the same with UBSan in trap mode, whose
+#   failed checks crash the test) built side by side, the native tests, then the Windows tests
+#   of each cross tree under Wine, in parallel, each in a slot of its own (tools/wine-env.sh).
+#   BUILD_ROOT defaults to build. The trees are built as they ship, RelWithDebInfo
+#   (BUILD_TYPE=Debug for a debug build), with warnings as errors (WARNINGS_AS_ERRORS=OFF to see
+#   them as warnings).
 #
 #   tools/test.sh [-R REGEX] [--native] [--repeat N]
-#     -R REGEX    only the tests whose names match, in both trees (CTest's -R)
-#     --native    only the native tree: no cross build, no Wine
+#     -R REGEX    only the tests whose names match, in every tree (CTest's -R)
+#     --native    only the native tree: no cross builds, no Wine
 #     --repeat N  build once, then run the tests N times in a row; stops at the first round with
 #                 a failure
 # QARNVOD_JOBS sets the number of parallel builds and Wine slots (default: the cores, at most
@@ -20,7 +22,7 @@ set -u
 cd "$(dirname "${BASH_SOURCE[0]}")/.." || exit 1
 
 usage() {
-    sed -n '9,15p' "$0" | sed 's/^# \{0,1\}//' >&2
+    sed -n '11,17p' "$0" | sed 's/^# \{0,1\}//' >&2
     exit 2
 }
 
@@ -84,13 +86,16 @@ configure_and_build() {
 }
 
 trees=(native)
-[ "$native_only" = 1 ] || trees+=(win32)
+[ "$native_only" = 1 ] || trees+=(win32 win32-ubsan)
 echo "test: building ${trees[*]/#/$BUILD_ROOT/} ($build_type)"
 configure_and_build native &
 native_build=$!
 if [ "$native_only" = 0 ]; then
     configure_and_build win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake &
     win32_build=$!
+    configure_and_build win32-ubsan -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
+        -DQARNVOD_UBSAN_TRAP=ON &
+    ubsan_build=$!
 fi
 
 # The Wine slots start while the trees build (a new prefix takes a while). The test lists are
@@ -104,8 +109,10 @@ fi
 
 native_ok=1
 win32_ok=1
+ubsan_ok=1
 wait "$native_build" || native_ok=0
 [ "$native_only" = 1 ] || wait "$win32_build" || win32_ok=0
+[ "$native_only" = 1 ] || wait "$ubsan_build" || ubsan_ok=0
 echo "test: built after $(($(date +%s) - started))s"
 
 passed=0
@@ -113,6 +120,7 @@ failed=0
 broken=()
 [ "$native_ok" = 1 ] || broken+=(native)
 [ "$native_only" = 1 ] || [ "$win32_ok" = 1 ] || broken+=(win32)
+[ "$native_only" = 1 ] || [ "$ubsan_ok" = 1 ] || broken+=(win32-ubsan)
 [ "$wine_ok" = 1 ] || broken+=("wine environment")
 
 # run_ctest NAME [ctest arguments...]: adds the tree's counts to passed and failed.
@@ -149,12 +157,17 @@ for ((round = 1; round <= rounds; round++)); do
         echo "test: native tests"
         run_ctest native -j"$jobs"
     fi
-    if [ "$native_only" = 0 ] && [ "$win32_ok" = 1 ] && [ "$wine_ok" = 1 ]; then
-        echo "test: Windows tests under Wine, $slots at a time"
-        phase_started=$(date +%s)
-        run_ctest win32 -j"$slots" --resource-spec-file "$QARNVOD_WINE_SLOTS_DIR/resources.json"
-        echo "test: Windows tests took $(($(date +%s) - phase_started))s"
-    fi
+    for tree in win32 win32-ubsan; do
+        ok=$win32_ok
+        [ "$tree" = win32 ] || ok=$ubsan_ok
+        if [ "$native_only" = 0 ] && [ "$ok" = 1 ] && [ "$wine_ok" = 1 ]; then
+            echo "test: Windows tests of $tree under Wine, $slots at a time"
+            phase_started=$(date +%s)
+            run_ctest "$tree" -j"$slots" \
+                --resource-spec-file "$QARNVOD_WINE_SLOTS_DIR/resources.json"
+            echo "test: Windows tests of $tree took $(($(date +%s) - phase_started))s"
+        fi
+    done
     if [ "$failed" != "$failed_before" ] && [ "$round" -lt "$rounds" ]; then
         echo "test: round $round failed; not repeating"
         break

@@ -64,10 +64,11 @@ void raiseMsvcThrow() {
     RaiseException(0xE06D7363, EXCEPTION_NONCONTINUABLE, 3, parameters);
 }
 
-void writeToAddressZero() {
-    // Both volatile: the compiler may neither assume the address is null nor drop the store as
-    // unobserved (an optimised build dropped it when only the pointer was volatile).
-    volatile int* volatile address = nullptr;
+void writeToFirstPage() {
+    // Both volatile: the compiler may neither assume the address nor drop the store as
+    // unobserved (an optimised build dropped it when only the pointer was volatile). The first
+    // page is never mapped; its address 4 is not null, so UBSan lets the store fault.
+    volatile int* volatile address = reinterpret_cast<volatile int*>(sizeof(int));
     *address = 1;
 }
 
@@ -78,7 +79,7 @@ void raiseScriptedFault(DoubleControl* c, const DoubleCall* call) {
     if (fault.kind == DOUBLE_FAULT_MSVC_THROW)
         raiseMsvcThrow();
     else
-        writeToAddressZero();
+        writeToFirstPage();
 }
 
 } // namespace

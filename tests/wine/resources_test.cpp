@@ -238,7 +238,8 @@ TEST(IconResource, HasA32PixelTrueColourAndA16PixelSixteenColourImage) {
         // The image the entry names: header, palette, colour bits and AND mask, nothing missing.
         ResourceBytes image = findResource(RT_ICON, entry.id);
         ASSERT_NE(image.data, nullptr) << "icon image " << entry.id << " is missing";
-        EXPECT_EQ(image.size, entry.bytes);
+        // A copy: a reference to the packed member may not be aligned as a DWORD must be.
+        EXPECT_EQ(image.size, static_cast<DWORD>(entry.bytes));
         BITMAPINFOHEADER bih;
         std::memcpy(&bih, image.data, sizeof bih);
         EXPECT_EQ(bih.biWidth, want.size);

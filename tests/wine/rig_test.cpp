@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstddef>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -27,6 +29,9 @@ struct ImportedLibrary {
     std::vector<std::string> names; // entries imported by name
 };
 
+// Values are copied out of the file's bytes: the linkers of the Microsoft-ABI doubles place
+// export tables at offsets that are not multiples of 4, and a read through a misaligned pointer
+// is undefined (UBSan in trap mode stops on it).
 class PeFile {
   public:
     explicit PeFile(const std::string& path) {
@@ -34,55 +39,60 @@ class PeFile {
         bytes_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         if (bytes_.size() < sizeof(IMAGE_DOS_HEADER))
             return;
-        auto dos = at<IMAGE_DOS_HEADER>(0);
-        if (dos->e_magic != IMAGE_DOS_SIGNATURE ||
-            static_cast<size_t>(dos->e_lfanew) + sizeof(IMAGE_NT_HEADERS32) > bytes_.size())
+        const auto dos = read<IMAGE_DOS_HEADER>(0);
+        if (dos.e_magic != IMAGE_DOS_SIGNATURE ||
+            static_cast<size_t>(dos.e_lfanew) + sizeof(IMAGE_NT_HEADERS32) > bytes_.size())
             return;
-        nt_ = at<IMAGE_NT_HEADERS32>(dos->e_lfanew);
-        if (nt_->Signature != IMAGE_NT_SIGNATURE)
-            nt_ = nullptr;
+        nt_ = read<IMAGE_NT_HEADERS32>(dos.e_lfanew);
+        sections_ = dos.e_lfanew + offsetof(IMAGE_NT_HEADERS32, OptionalHeader) +
+                    nt_.FileHeader.SizeOfOptionalHeader;
+        valid_ = nt_.Signature == IMAGE_NT_SIGNATURE;
     }
-    bool valid() const { return nt_ != nullptr; }
-    const IMAGE_NT_HEADERS32& headers() const { return *nt_; }
+    bool valid() const { return valid_; }
+    const IMAGE_NT_HEADERS32& headers() const { return nt_; }
 
     std::vector<std::string> exportNames() const {
         std::vector<std::string> names;
-        auto dir = exportDirectory();
-        if (dir == nullptr)
+        IMAGE_EXPORT_DIRECTORY dir;
+        if (!exportDirectory(&dir))
             return names;
-        auto nameRvas = atRva<uint32_t>(dir->AddressOfNames);
-        for (DWORD i = 0; i < dir->NumberOfNames; ++i)
-            names.push_back(textAtRva(nameRvas[i]));
+        for (DWORD i = 0; i < dir.NumberOfNames; ++i)
+            names.push_back(textAtRva(readAtRva<uint32_t>(dir.AddressOfNames, i)));
         return names;
     }
 
     std::set<uint32_t> exportOrdinals() const {
         std::set<uint32_t> ordinals;
-        auto dir = exportDirectory();
-        if (dir == nullptr)
+        IMAGE_EXPORT_DIRECTORY dir;
+        if (!exportDirectory(&dir))
             return ordinals;
-        auto functions = atRva<uint32_t>(dir->AddressOfFunctions);
-        for (DWORD i = 0; i < dir->NumberOfFunctions; ++i)
-            if (functions[i] != 0)
-                ordinals.insert(dir->Base + i);
+        for (DWORD i = 0; i < dir.NumberOfFunctions; ++i)
+            if (readAtRva<uint32_t>(dir.AddressOfFunctions, i) != 0)
+                ordinals.insert(dir.Base + i);
         return ordinals;
     }
 
     std::vector<ImportedLibrary> imports() const {
         std::vector<ImportedLibrary> libraries;
         const IMAGE_DATA_DIRECTORY& entry =
-            nt_->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+            nt_.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
         if (entry.VirtualAddress == 0)
             return libraries;
-        for (auto d = atRva<IMAGE_IMPORT_DESCRIPTOR>(entry.VirtualAddress); d->Name != 0; ++d) {
+        for (size_t n = 0;; ++n) {
+            const auto d = readAtRva<IMAGE_IMPORT_DESCRIPTOR>(entry.VirtualAddress, n);
+            if (d.Name == 0)
+                break;
             ImportedLibrary library;
-            library.name = textAtRva(d->Name);
-            DWORD thunks = d->OriginalFirstThunk != 0 ? d->OriginalFirstThunk : d->FirstThunk;
-            for (auto t = atRva<uint32_t>(thunks); *t != 0; ++t) {
-                if (*t & IMAGE_ORDINAL_FLAG32)
-                    library.ordinals.push_back(*t & 0xFFFF);
+            library.name = textAtRva(d.Name);
+            DWORD thunks = d.OriginalFirstThunk != 0 ? d.OriginalFirstThunk : d.FirstThunk;
+            for (size_t i = 0;; ++i) {
+                const uint32_t t = readAtRva<uint32_t>(thunks, i);
+                if (t == 0)
+                    break;
+                if (t & IMAGE_ORDINAL_FLAG32)
+                    library.ordinals.push_back(t & 0xFFFF);
                 else
-                    library.names.push_back(textAtRva(*t + 2));
+                    library.names.push_back(textAtRva(t + 2));
             }
             libraries.push_back(library);
         }
@@ -90,29 +100,45 @@ class PeFile {
     }
 
   private:
-    template <class T> const T* at(size_t offset) const {
-        return reinterpret_cast<const T*>(bytes_.data() + offset);
+    // The T at offset, or a zero T where the file ends before it.
+    template <class T> T read(size_t offset) const {
+        T value{};
+        if (offset <= bytes_.size() && bytes_.size() - offset >= sizeof(T))
+            memcpy(&value, bytes_.data() + offset, sizeof(T));
+        return value;
     }
     size_t offsetOfRva(uint32_t rva) const {
-        auto section = IMAGE_FIRST_SECTION(nt_);
-        for (int i = 0; i < nt_->FileHeader.NumberOfSections; ++i, ++section) {
-            uint32_t size = std::max(section->Misc.VirtualSize, section->SizeOfRawData);
-            if (rva >= section->VirtualAddress && rva < section->VirtualAddress + size)
-                return rva - section->VirtualAddress + section->PointerToRawData;
+        for (int i = 0; i < nt_.FileHeader.NumberOfSections; ++i) {
+            const auto section =
+                read<IMAGE_SECTION_HEADER>(sections_ + i * sizeof(IMAGE_SECTION_HEADER));
+            uint32_t size = std::max(section.Misc.VirtualSize, section.SizeOfRawData);
+            if (rva >= section.VirtualAddress && rva < section.VirtualAddress + size)
+                return rva - section.VirtualAddress + section.PointerToRawData;
         }
         return rva;
     }
-    template <class T> const T* atRva(uint32_t rva) const { return at<T>(offsetOfRva(rva)); }
-    std::string textAtRva(uint32_t rva) const { return atRva<char>(rva); }
-    const IMAGE_EXPORT_DIRECTORY* exportDirectory() const {
+    // The index-th T of the array at rva.
+    template <class T> T readAtRva(uint32_t rva, size_t index) const {
+        return read<T>(offsetOfRva(rva) + index * sizeof(T));
+    }
+    std::string textAtRva(uint32_t rva) const {
+        const size_t offset = std::min(offsetOfRva(rva), bytes_.size());
+        const auto text = reinterpret_cast<const char*>(bytes_.data() + offset);
+        return std::string(text, strnlen(text, bytes_.size() - offset));
+    }
+    bool exportDirectory(IMAGE_EXPORT_DIRECTORY* dir) const {
         const IMAGE_DATA_DIRECTORY& entry =
-            nt_->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
-        return entry.VirtualAddress == 0 ? nullptr
-                                         : atRva<IMAGE_EXPORT_DIRECTORY>(entry.VirtualAddress);
+            nt_.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+        if (entry.VirtualAddress == 0)
+            return false;
+        *dir = readAtRva<IMAGE_EXPORT_DIRECTORY>(entry.VirtualAddress, 0);
+        return true;
     }
 
     std::vector<uint8_t> bytes_;
-    const IMAGE_NT_HEADERS32* nt_ = nullptr;
+    IMAGE_NT_HEADERS32 nt_{};
+    size_t sections_ = 0;
+    bool valid_ = false;
 };
 
 std::string lower(std::string s) {
