@@ -6,19 +6,21 @@ char* Playlist::at(int32_t index) const {
     if (index < 0 || index >= count_) {
         return nullptr;
     }
-    return entries_[static_cast<size_t>(index)];
+    return block_[static_cast<size_t>(index)];
 }
 
 void Playlist::clear() {
     count_ = 0;
-    entries_.reset();
     block_.reset();
 }
 
-void Playlist::adopt(std::unique_ptr<char[]> block, std::unique_ptr<char*[]> entries,
-                     int32_t count) {
+std::unique_ptr<char* []> Playlist::allocateBlock(size_t entries, size_t textBytes) {
+    const size_t textWords = (textBytes + sizeof(char*) - 1) / sizeof(char*);
+    return std::unique_ptr<char*[]>(new char*[entries + textWords]);
+}
+
+void Playlist::adopt(std::unique_ptr<char*[]> block, int32_t count) {
     clear();
     block_ = std::move(block);
-    entries_ = std::move(entries);
     count_ = count;
 }

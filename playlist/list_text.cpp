@@ -128,14 +128,14 @@ int32_t splitCopyingEach(Playlist& playlist, char* text, size_t length, bool inP
     EntryCopies copies;
     const int32_t separators = splitCopyingEach(text, text + length, copies);
 
-    std::unique_ptr<char[]> block(new char[copies.bytes.size()]);
-    memcpy(block.get(), copies.bytes.data(), copies.bytes.size());
-    std::unique_ptr<char*[]> entries(new char*[copies.offsets.size()]);
-    for (size_t i = 0; i < copies.offsets.size(); ++i) {
-        entries[i] = block.get() + copies.offsets[i];
+    const size_t count = copies.offsets.size();
+    std::unique_ptr<char*[]> block = Playlist::allocateBlock(count, copies.bytes.size());
+    char* const texts = Playlist::textsOf(block.get(), count);
+    memcpy(texts, copies.bytes.data(), copies.bytes.size());
+    for (size_t i = 0; i < count; ++i) {
+        block[i] = texts + copies.offsets[i];
     }
-    playlist.adopt(std::move(block), std::move(entries),
-                   static_cast<int32_t>(copies.offsets.size()));
+    playlist.adopt(std::move(block), static_cast<int32_t>(count));
     return separators;
 }
 
@@ -157,11 +157,12 @@ int32_t parseListText(Playlist& playlist, char* text, TextWritable mayWrite) {
             throw std::bad_alloc(); // more entries than a count can hold
         }
         // Everything is allocated before the first byte of the text is written.
-        std::unique_ptr<char[]> block(new char[survey.length + 1]);
-        std::unique_ptr<char*[]> entries(new char*[survey.separators + 1]);
+        const size_t entries = survey.separators + 1;
+        std::unique_ptr<char*[]> block = Playlist::allocateBlock(entries, survey.length + 1);
         const int32_t count =
-            copyAndSplit(text, text + survey.length, block.get(), inPlace, entries.get());
-        playlist.adopt(std::move(block), std::move(entries), count);
+            copyAndSplit(text, text + survey.length, Playlist::textsOf(block.get(), entries),
+                         inPlace, block.get());
+        playlist.adopt(std::move(block), count);
         return count - 1;
     } catch (const std::bad_alloc&) {
         playlist.clear();

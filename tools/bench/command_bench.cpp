@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,7 @@ struct SplitFigures {
     double splitMs = 0;   // VOD_SET_PLAYLIST of the list, best run
     double memchrMs = 0;  // one memchr pass over the text, best run
     double memcpyMs = 0;  // one memcpy of the text, best run
+    double freshMs = 0;   // the same into a block just allocated, its release included
     double replaceMs = 0; // VOD_SET_PLAYLIST of a one-entry list that replaces the big one
     double shortMs = 0;   // the same replacing a one-entry list: the command's own cost
     long long heldBytes = 0;
@@ -136,7 +138,7 @@ struct SplitFigures {
 // only draws its 0 % on the host window, so the time is the split's.
 SplitFigures measureSplit(VodHandleCommandFn vod, const std::string& text) {
     constexpr int kRuns = 15;
-    SplitFigures f = {1e9, 1e9, 1e9, 1e9, 1e9, 0, 0};
+    SplitFigures f = {1e9, 1e9, 1e9, 1e9, 1e9, 1e9, 0, 0};
     std::vector<char> host(text.size() + 1);
     std::vector<char> copy(text.size() + 1);
     volatile uintptr_t sink = 0;
@@ -154,6 +156,12 @@ SplitFigures measureSplit(VodHandleCommandFn vod, const std::string& text) {
         memcpy(copy.data(), text.c_str(), copy.size());
         sink = sink + static_cast<unsigned char>(copy[run]);
         f.memcpyMs = std::min(f.memcpyMs, nowMs() - start);
+        start = nowMs();
+        std::unique_ptr<char[]> fresh(new char[text.size() + 1]);
+        memcpy(fresh.get(), text.c_str(), text.size() + 1);
+        sink = sink + static_cast<unsigned char>(fresh[run]);
+        fresh.reset();
+        f.freshMs = std::min(f.freshMs, nowMs() - start);
 
         start = nowMs();
         vod(nullptr, VOD_SET_PLAYLIST, textParam(oneEntry), 0);
@@ -182,6 +190,9 @@ void printSplit(const char* variant, const std::string& text, const SplitFigures
                 "%5.2f ms; ratio %.2f\n",
                 variant, text.size(), f.splitMs, f.memchrMs, f.memcpyMs, baseline,
                 f.splitMs / baseline);
+    std::printf("      against a memcpy into a block just allocated (%.2f ms, first-touch page "
+                "faults and release included): ratio %.2f\n",
+                f.freshMs, f.splitMs / (f.memchrMs + f.freshMs));
     std::printf("      a one-entry list: %.3f ms after this list (its release included), %.3f ms "
                 "after a one-entry list\n",
                 f.replaceMs, f.shortMs);

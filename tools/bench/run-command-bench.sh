@@ -1,18 +1,16 @@
 #!/usr/bin/env bash
-# Builds bin/command_bench.exe, qarnvod.dll and the stand-ins optimised (CMAKE_BUILD_TYPE Release)
-# in a cross tree of their own, $BUILD_ROOT/win32-release (BUILD_ROOT defaults to build), runs
-# the benchmark under Wine (tools/wine-env.sh) and prints its figures. Arguments go to the
-# benchmark, e.g. --only round-trip.
+# Builds bin/command_bench.exe, qarnvod.dll and the stand-ins in the cross tree $BUILD_ROOT/win32
+# (BUILD_ROOT defaults to build; optimised, as it ships), runs the benchmark under Wine
+# (tools/wine-env.sh) and prints its figures. Arguments go to the benchmark, e.g. --only menu.
 set -u
 cd "$(dirname "${BASH_SOURCE[0]}")/../.." || exit 1
 export BUILD_ROOT=${BUILD_ROOT:-build}
-tree=$BUILD_ROOT/win32-release
+tree=$BUILD_ROOT/win32
 mkdir -p "$BUILD_ROOT/logs"
 log=$BUILD_ROOT/logs/command-bench-build.log
 
-echo "command-bench: building $tree, optimised (log: $log)"
-if ! { cmake -S . -B "$tree" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
-    -DCMAKE_BUILD_TYPE=Release &&
+echo "command-bench: building $tree (log: $log)"
+if ! { cmake -S . -B "$tree" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake &&
     cmake --build "$tree" --target command_bench -j"$(nproc)"; } >"$log" 2>&1; then
     echo "command-bench: build failed:"
     tail -n 40 "$log"
@@ -20,7 +18,7 @@ if ! { cmake -S . -B "$tree" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
 fi
 
 # shellcheck source=tools/wine-env.sh
-source tools/wine-env.sh || exit 1
+source tools/wine-env.sh 1 || exit 1 # one slot; not this script's arguments
 trap wine_env_stop EXIT
 
 out=$BUILD_ROOT/logs/command-bench.out
