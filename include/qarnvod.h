@@ -51,7 +51,10 @@ int VOD_CDECL vodHandleCommand(void* hostWindow, int command, int param1, int pa
  * Creates the engine, the video window and the mixer. 1 on success, 0 on failure. Resets the three
  * gesture permissions to 0. */
 #define VOD_INIT 8574
-/* param1 = writable list text, entries separated by '|' or CR LF (split in place);
+/* param1 = list text, entries separated by '|' or CR LF (characters of code page 936: a '|' that
+ * is the second byte of a double-byte character belongs to its name). A writable text is split
+ * in place (its separators become terminators); one in read-only memory, a string literal for
+ * instance, is split in the plug-in's own copy. The plug-in keeps its own copy of the entries.
  * param2 = auto-play. Replaces the playlist and opens entry 0. 0 if the open failed, else 1.
  * When a file is already open it is only stopped: call again to open. */
 #define VOD_SET_PLAYLIST 8575
