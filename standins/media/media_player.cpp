@@ -35,17 +35,9 @@ int64_t nowMs() {
 // Copies a decoded frame and applies the picture levels: to the palette of palettised
 // pictures, to every pixel of 24- and 32-bit ones. The parts were checked against the frame.
 void processFrame(const Picture& picture, const PictureLevels& levels, std::vector<uint8_t>& out) {
-    const DibParts& parts = picture.parts;
-    out.assign(picture.dib, picture.dib + parts.total());
-    reinterpret_cast<BITMAPINFOHEADER*>(out.data())->biSizeImage = parts.image;
-    uint8_t* colours = out.data() + parts.header;
-    if (parts.bitCount <= 8) {
-        applyLevelsToPalette(colours, int(parts.colourTable / 4), levels);
-    } else if (parts.compression == BI_RGB && (parts.bitCount == 24 || parts.bitCount == 32)) {
-        applyLevelsToPixels(colours + parts.colourTable, parts.width, parts.rows,
-                            int(dibStride(parts.width, parts.bitCount)), parts.bitCount / 8,
-                            levels);
-    }
+    out.assign(picture.dib, picture.dib + picture.parts.total());
+    reinterpret_cast<BITMAPINFOHEADER*>(out.data())->biSizeImage = picture.parts.image;
+    applyLevelsToFrame(out.data(), picture.parts, levels);
 }
 
 } // namespace

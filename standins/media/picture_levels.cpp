@@ -1,5 +1,7 @@
 #include "picture_levels.h"
 
+#include "dib_layout.h"
+
 namespace standin {
 namespace {
 
@@ -59,6 +61,17 @@ void applyLevelsToPixels(uint8_t* pixels, int width, int rows, int stride, int b
 
 void applyLevelsToPalette(uint8_t* quads, int count, const PictureLevels& levels) {
     applyLevelsToPixels(quads, count, 1, count * 4, 4, levels);
+}
+
+void applyLevelsToFrame(uint8_t* dib, const DibParts& parts, const PictureLevels& levels) {
+    uint8_t* colours = dib + parts.header;
+    if (parts.bitCount <= 8) {
+        applyLevelsToPalette(colours, int(parts.colourTable / 4), levels);
+    } else if (parts.compression == kBiRgb && (parts.bitCount == 24 || parts.bitCount == 32)) {
+        applyLevelsToPixels(colours + parts.colourTable, parts.width, parts.rows,
+                            int(dibStride(parts.width, parts.bitCount)), parts.bitCount / 8,
+                            levels);
+    }
 }
 
 } // namespace standin

@@ -26,4 +26,10 @@ void applyLevelsToPixels(uint8_t* pixels, int width, int rows, int stride, int b
 // A palette of RGBQUADs (blue, green, red, reserved).
 void applyLevelsToPalette(uint8_t* quads, int count, const PictureLevels& levels);
 
+struct DibParts;
+
+// A packed DIB whose parts passed checkPackedDib: the palette of palettised pictures, every
+// pixel of plain 24- and 32-bit ones; other layouts stay as they are.
+void applyLevelsToFrame(uint8_t* dib, const DibParts& parts, const PictureLevels& levels);
+
 } // namespace standin

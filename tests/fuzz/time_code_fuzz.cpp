@@ -1,9 +1,12 @@
-// DVD time codes: the plug-in's seconds of a navigator's time code and the seek target it builds,
-// and the stand-in navigator's conversions between milliseconds and time codes. Input: a time
-// code (4 bytes), seconds (4), frames (1), milliseconds (8) and a frame period in ms (2).
+// Media times: the plug-in's seconds of a DVD navigator's time code and the seek target it
+// builds, the stand-in navigator's conversions between milliseconds and time codes, and the
+// stand-in engine's between a stream's units (scale / rate seconds each, from a file's header)
+// and milliseconds. Input: a time code (4 bytes), seconds (4), frames (1), milliseconds (8), a
+// frame period in ms (2); then units, scale and rate (4 each) and milliseconds (8).
 #include "fuzz_check.h"
 
 #include "dvd/timecode.h"
+#include "media/stream_time.h"
 #include "nuvaro/disc_map.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -54,6 +57,33 @@ void checkNavigatorTimeCodes(int64_t ms, int period) {
     }
 }
 
+// Exact arithmetic in 128 bits against the engine's, which must neither overflow nor go
+// beyond the 32-bit milliseconds its control codes carry.
+void checkStreamTime(uint32_t units, uint32_t scale, uint32_t rate, int64_t ms) {
+    const std::string stream = std::to_string(units) + " units of " + std::to_string(scale) + "/" +
+                               std::to_string(rate) + " s";
+    const int64_t time = standin::unitsToMs(units, scale, rate);
+    if (scale == 0 || rate == 0) {
+        check(time == 0 && standin::msToUnits(ms, scale, rate) == 0, "no time without a rate");
+        return;
+    }
+    const unsigned __int128 exact = (unsigned __int128)units * scale * 1000 / rate;
+    const int64_t expected =
+        exact > (unsigned __int128)standin::kMaxMediaMs ? standin::kMaxMediaMs : int64_t(exact);
+    check(time == expected,
+          stream + " give " + std::to_string(time) + " ms, expected " + std::to_string(expected));
+
+    const int64_t held = ms <= 0 ? 0 : ms > standin::kMaxMediaMs ? standin::kMaxMediaMs : ms;
+    const int64_t unit = standin::msToUnits(ms, scale, rate);
+    const unsigned __int128 exactUnit = (unsigned __int128)held * rate / ((uint64_t)scale * 1000);
+    check(unit >= 0 && (unsigned __int128)unit == exactUnit,
+          std::to_string(ms) + " ms is unit " + std::to_string(unit) + " of " + stream);
+    if (exactUnit <= UINT32_MAX) {
+        check(standin::unitsToMs(uint32_t(unit), scale, rate) <= held,
+              "the unit showing at a time starts no later than it");
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -67,8 +97,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t frames = input.ConsumeIntegral<uint8_t>();
     const int64_t ms = input.ConsumeIntegral<int64_t>();
     const int period = input.ConsumeIntegral<int16_t>();
+    const uint32_t units = input.ConsumeIntegral<uint32_t>();
+    const uint32_t scale = input.ConsumeIntegral<uint32_t>();
+    const uint32_t rate = input.ConsumeIntegral<uint32_t>();
+    const int64_t streamMs = input.ConsumeIntegral<int64_t>();
 
     checkPluginTimeCodes(time, seconds, frames);
     checkNavigatorTimeCodes(ms, period);
+    checkStreamTime(units, scale, rate, streamMs);
     return 0;
 }
