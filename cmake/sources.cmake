@@ -1,5 +1,10 @@
 # The plug-in's sources, by kind. Pure sources include no windows.h and build natively too.
-set(QARNVOD_INCLUDE_DIRS ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/include)
+# qarnvod.h is made from include/qarnvod.h.in (it carries the project's version) into the build
+# tree's include folder, which comes first.
+set(QARNVOD_GENERATED_INCLUDE_DIR ${CMAKE_BINARY_DIR}/include)
+set(QARNVOD_PUBLIC_HEADER ${QARNVOD_GENERATED_INCLUDE_DIR}/qarnvod.h)
+configure_file(${CMAKE_SOURCE_DIR}/include/qarnvod.h.in ${QARNVOD_PUBLIC_HEADER} @ONLY)
+set(QARNVOD_INCLUDE_DIRS ${QARNVOD_GENERATED_INCLUDE_DIR} ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/include)
 
 set(QARNVOD_PURE_SOURCES
     ${CMAKE_SOURCE_DIR}/playlist/Playlist.cpp

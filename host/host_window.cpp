@@ -1,5 +1,6 @@
 #include "host/host_window.h"
 
+#include "host/about.h"
 #include "host/host_app.h"
 #include "host/player_ui.h"
 #include "host/script_runner.h"
@@ -61,6 +62,7 @@ bool onCreate(HWND window) {
     SendMessageA(a.volumeBar, TBM_SETRANGE, FALSE, MAKELPARAM(0, 100));
     SendMessageA(a.volumeBar, TBM_SETPOS, TRUE, 100);
     a.muteBox = createControl("BUTTON", "Mute", WS_TABSTOP | BS_AUTOCHECKBOX, kIdMute);
+    addAboutItem(window);
     return a.muteBox != nullptr;
 }
 
@@ -208,6 +210,13 @@ LRESULT CALLBACK hostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_COMMAND:
         onCommand(LOWORD(wParam), HIWORD(wParam));
         return 0;
+    case WM_SYSCOMMAND:
+        // The low four bits of a system command belong to the system.
+        if ((wParam & 0xFFF0) == kSysCommandAbout) {
+            showAboutBox(window);
+            return 0;
+        }
+        return DefWindowProcA(window, message, wParam, lParam);
     case WM_HSCROLL:
         onHorizontalScroll(reinterpret_cast<HWND>(lParam), LOWORD(wParam));
         return 0;

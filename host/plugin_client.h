@@ -21,6 +21,7 @@ class PluginClient {
     // Call only after VOD_TEARDOWN: the plug-in's windows and hooks must be gone first.
     void unload();
     bool loaded() const { return entry_ != nullptr; }
+    HMODULE module() const { return module_; }
 
     // hostWindow is read by VOD_INIT only, so the other commands pass none.
     int init(HWND hostWindow, int barReserve, UINT notifyMessage) const;

@@ -41,6 +41,7 @@ const VerbRule kVerbs[] = {
     {"dblclick", ScriptVerb::DoubleClick, Argument::None, 0, nullptr},
     {"dvd", ScriptVerb::Dvd, Argument::OptionalText, 0, nullptr},
     {"dvdmenu", ScriptVerb::DvdMenu, Argument::Text, 0, "root title"},
+    {"about", ScriptVerb::About, Argument::None, 0, nullptr},
     {"quit", ScriptVerb::Quit, Argument::None, 0, nullptr},
 };
 

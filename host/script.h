@@ -13,6 +13,7 @@
 //   click | dblclick     a left click or double click on the video
 //   dvd [path]           DVD mode (the navigator's default disc without a path)
 //   dvdmenu root|title   the disc's root or title menu
+//   about                prints what the About box says (the host's and qarnvod.dll's releases)
 //   quit                 close the window
 // Blank lines and lines starting with '#' are skipped.
 #pragma once
@@ -41,6 +42,7 @@ enum class ScriptVerb {
     DoubleClick,
     Dvd,
     DvdMenu,
+    About,
     Quit,
 };
 

@@ -1,5 +1,6 @@
 #include "host/script_runner.h"
 
+#include "host/about.h"
 #include "host/host_app.h"
 #include "host/log.h"
 #include "host/player_ui.h"
@@ -107,6 +108,15 @@ int runStep(const ScriptStep& step) {
         return openDvd(step.text);
     case ScriptVerb::DvdMenu:
         return showDvdMenu(step.text == "root");
+    case ScriptVerb::About: {
+        // A script has nobody to close the box: it prints what the box would say.
+        std::string text = aboutText();
+        for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at)) {
+            text.replace(at, 1, "; ");
+        }
+        hostLog("about: " + text);
+        return 1;
+    }
     case ScriptVerb::Quit:
         return PostMessageA(app().window, WM_CLOSE, 0, 0) ? 1 : 0;
     case ScriptVerb::Wait:

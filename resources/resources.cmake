@@ -11,6 +11,5 @@ else()
 endif()
 set_source_files_properties(${QARNVOD_RESOURCE_SCRIPT} PROPERTIES
     COMPILE_OPTIONS "${QARNVOD_RC_CODEPAGE_OPTION}"
-    INCLUDE_DIRECTORIES "${CMAKE_SOURCE_DIR}/resources;${CMAKE_SOURCE_DIR}/include"
-    OBJECT_DEPENDS
-        "${CMAKE_SOURCE_DIR}/resources/qarnvod.ico;${CMAKE_SOURCE_DIR}/include/qarnvod.h")
+    INCLUDE_DIRECTORIES "${CMAKE_SOURCE_DIR}/resources;${QARNVOD_GENERATED_INCLUDE_DIR}"
+    OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/resources/qarnvod.ico;${QARNVOD_PUBLIC_HEADER}")

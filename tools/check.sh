@@ -13,9 +13,9 @@ done
 
 status=0
 
-mapfile -t sources < <(git ls-files -- '*.c' '*.cpp' '*.h')
+mapfile -t sources < <(git ls-files -- '*.c' '*.cpp' '*.h' '*.h.in')
 if ! report=$(clang-format --dry-run -Werror "${sources[@]}" 2>&1); then
-    mapfile -t unformatted < <(grep -oE '^[^: ]+\.(c|cpp|h):[0-9]+' <<<"$report" |
+    mapfile -t unformatted < <(grep -oE '^[^: ]+\.(c|cpp|h|h\.in):[0-9]+' <<<"$report" |
         sed -E 's/:[0-9]+$//' | sort -u)
     echo "check: formatting failed in ${#unformatted[@]} file(s); mend with clang-format -i:"
     printf '  %s\n' "${unformatted[@]}"

@@ -304,7 +304,15 @@ class VersionBlock {
     const BYTE* at_;
 };
 
-TEST(VersionResource, IsVersion1000OfADll) {
+// The release of the header this test was built with, as the resource's fixed part holds it.
+constexpr DWORD kVersionMs = (QARNVOD_VERSION_MAJOR << 16) | QARNVOD_VERSION_MINOR;
+constexpr DWORD kVersionLs = QARNVOD_VERSION_PATCH << 16;
+
+std::wstring widened(const char* ascii) {
+    return std::wstring(ascii, ascii + std::strlen(ascii));
+}
+
+TEST(VersionResource, IsTheHeadersReleaseOfADll) {
     ResourceBytes res = findResource(RT_VERSION, VS_VERSION_INFO);
     ASSERT_NE(res.data, nullptr) << "no version resource";
     VersionBlock root(res.data, res.data);
@@ -313,10 +321,10 @@ TEST(VersionResource, IsVersion1000OfADll) {
     VS_FIXEDFILEINFO fixed;
     std::memcpy(&fixed, root.value(), sizeof fixed);
     EXPECT_EQ(fixed.dwSignature, 0xFEEF04BDu);
-    EXPECT_EQ(fixed.dwFileVersionMS, 0x00010000u);
-    EXPECT_EQ(fixed.dwFileVersionLS, 0u);
-    EXPECT_EQ(fixed.dwProductVersionMS, 0x00010000u);
-    EXPECT_EQ(fixed.dwProductVersionLS, 0u);
+    EXPECT_EQ(fixed.dwFileVersionMS, kVersionMs);
+    EXPECT_EQ(fixed.dwFileVersionLS, kVersionLs);
+    EXPECT_EQ(fixed.dwProductVersionMS, kVersionMs);
+    EXPECT_EQ(fixed.dwProductVersionLS, kVersionLs);
     EXPECT_EQ(fixed.dwFileType, static_cast<DWORD>(VFT_DLL));
 }
 
@@ -342,18 +350,19 @@ TEST(VersionResource, DescribesThePlugInInItsTranslation) {
     auto table = fileInfo->child(tableName);
     ASSERT_TRUE(table) << "no string table " << tableName;
 
+    const std::wstring version = widened(QARNVOD_VERSION);
     struct Field {
         const wchar_t* key;
-        const wchar_t* value;
+        std::wstring value;
     };
     const Field fields[] = {
         {L"CompanyName", L"qarnvod developers"},
         {L"FileDescription", L"qarnvod video-on-demand playback plug-in"},
-        {L"FileVersion", L"1.0.0.0"},
+        {L"FileVersion", version},
         {L"InternalName", L"qarnvod.dll"},
         {L"OriginalFilename", L"qarnvod.dll"},
         {L"ProductName", L"qarnvod"},
-        {L"ProductVersion", L"1.0.0.0"},
+        {L"ProductVersion", version},
     };
     for (const Field& field : fields) {
         auto value = table->child(field.key);
