@@ -54,6 +54,9 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_FILE_NAME qarnvod-${PROJECT_VERSION}-win32)
 set(CPACK_PACKAGE_INSTALL_DIRECTORY qarnvod)
 set(CPACK_STRIP_FILES ON)
+# One installation for every generator: what cmake --install installs, nothing of the excluded
+# components (an NSIS installer would otherwise offer those as well).
+set(CPACK_MONOLITHIC_INSTALL ON)
 set(CPACK_GENERATOR ZIP)
 find_program(QARNVOD_MAKENSIS NAMES makensis)
 if(QARNVOD_MAKENSIS)
