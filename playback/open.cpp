@@ -88,7 +88,10 @@ void showOpenErrorBox() {
     currentErrorBox = ErrorBox{nullptr, GetTickCount()};
     errorBoxHook = SetWindowsHookExA(WH_CBT, noteErrorBox, nullptr, GetCurrentThreadId());
     armErrorBoxCloser(kErrorBoxPeriodMs);
-    MessageBoxA(nullptr, kOpenFailedText, kOpenFailedCaption, MB_ICONERROR);
+    {
+        HostCodeRuns boxDispatchesTheHostsMessages;
+        MessageBoxA(nullptr, kOpenFailedText, kOpenFailedCaption, MB_ICONERROR);
+    }
     stopNotingErrorBox();
     currentErrorBox = outer;
     if (outer.window && IsWindow(outer.window)) {
@@ -330,7 +333,11 @@ void showInfoText(const char* text, size_t length) {
     GetClientRect(player.hostWindow, &client);
     invalidateHost();
     PAINTSTRUCT paint;
-    HDC dc = BeginPaint(player.hostWindow, &paint);
+    HDC dc;
+    {
+        HostCodeRuns hostErasesItsBackground;
+        dc = BeginPaint(player.hostWindow, &paint);
+    }
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, kTextColour);
     TextOutA(dc, kTextLeft, client.bottom - kTextAboveBottom, text, static_cast<int>(length));

@@ -5,6 +5,11 @@
 // catch (...) sees neither, so the guard catches structured exceptions as well as C++ exceptions
 // of the plug-in's own code. Structured exception handling is compiler-specific; it lives behind
 // runGuardedCall (guard_seh.cpp).
+//
+// The guard is for the libraries' code only. Where a guarded operation lets the host's own code
+// run (a sent notification, a modal loop that dispatches the host's messages, the host's paint
+// messages), a fault raised there is the host's: it passes every guard entered before by, to
+// the host's own handlers, as it would without the plug-in in between.
 #pragma once
 
 #include <type_traits>
@@ -17,3 +22,12 @@ template <class Body> bool runGuarded(Body&& body) {
     using Stored = std::remove_reference_t<Body>;
     return runGuardedCall([](void* context) { (*static_cast<Stored*>(context))(); }, &body);
 }
+
+// Marks, for as long as it lives, a stretch in which the host's code runs.
+class HostCodeRuns {
+  public:
+    HostCodeRuns();
+    ~HostCodeRuns();
+    HostCodeRuns(const HostCodeRuns&) = delete;
+    HostCodeRuns& operator=(const HostCodeRuns&) = delete;
+};

@@ -1,3 +1,4 @@
+#include "plugin/guard.h"
 #include "plugin/PlayerState.h"
 #include "video/video_window.h"
 
@@ -8,6 +9,7 @@ LRESULT CALLBACK hostSubclassProc(HWND window, UINT message, WPARAM wParam, LPAR
     if (message == WM_MOVE || message == WM_COMMAND || message == WM_MOVING) {
         SendMessageA(player.videoWindow, message, wParam, lParam);
     }
+    HostCodeRuns hostHandlesItsMessage;
     if (hostProcedure) {
         return CallWindowProcA(hostProcedure, window, message, wParam, lParam);
     }

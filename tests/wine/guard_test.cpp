@@ -259,3 +259,71 @@ TEST_F(GuardTeardown, AFaultInTheStopIsCaughtThereAndTheReleaseGoesOn) {
         EXPECT_EQ(0, doubles().logCount);
     });
 }
+
+// ---- Faults of the host's own code -------------------------------------------------------------
+// The guards are for the libraries. A fault raised in the host's own code while a guarded
+// operation lets it run (its notification handler, its timer inside the error box) is the
+// host's: its own handler around the command sees it, as it would without the plug-in.
+
+namespace {
+
+void hostFault(int kind) {
+    if (kind == DOUBLE_FAULT_MSVC_THROW) {
+        static int thrownObject;
+        const ULONG_PTR parameters[3] = {0x19930520, reinterpret_cast<ULONG_PTR>(&thrownObject), 0};
+        RaiseException(0xE06D7363, EXCEPTION_NONCONTINUABLE, 3, parameters);
+    }
+    volatile int* volatile address = nullptr; // both volatile, or the store is dropped
+    *address = 1;
+}
+
+DWORD codeOf(int kind) {
+    return kind == DOUBLE_FAULT_MSVC_THROW ? 0xE06D7363 : EXCEPTION_ACCESS_VIOLATION;
+}
+
+// A message the host posts itself; the error box's loop dispatches it to the host's window.
+constexpr int kHostsOwnCode = 99;
+
+} // namespace
+
+using GuardHostFaults = GuardTest;
+
+TEST_F(GuardHostFaults, ReachTheHostsOwnHandlerAndThePlayerGoesOn) {
+    const char* const places[] = {"NOTIFY_OPENED", "a message inside the error box"};
+    for (const char* place : places) {
+        SCOPED_TRACE(place);
+        const bool inErrorBox = place == places[1];
+        forEachFault([&](int kind) {
+            const WNDPROC own = hostProcedure();
+            ASSERT_TRUE(initPlayer());
+            if (inErrorBox) {
+                doubles().result[DOUBLE_ENGINE_OPEN] = 0;
+                onNotification(kHostsOwnCode, [&](const Notification&) { hostFault(kind); });
+                PostMessageA(host(), kNotifyMessage, kHostsOwnCode, 0);
+            } else {
+                onNotification(NOTIFY_OPENED, [&](const Notification&) { hostFault(kind); });
+            }
+            // The host's own handler around the command; the entry is called directly, since
+            // the host's handler leaves it by a jump.
+            auto entry = procAddress<VodHandleCommandFn>(plugin(), VOD_EXPORT_NAME);
+            const int text = static_cast<int>(reinterpret_cast<intptr_t>(kEntry));
+            EXPECT_EQ(codeOf(kind), osExceptionFrom([&] { entry(host(), VOD_PLAY_FILE, text, 1); }))
+                << "the host's handler sees its own fault";
+
+            // The player goes on from where the host left it.
+            onNotification(NOTIFY_OPENED, [](const Notification&) {});
+            doubles().result[DOUBLE_ENGINE_OPEN] = 1;
+            pump(inErrorBox ? 1200 : 0); // the box closes by itself
+            call(VOD_STOP);
+            EXPECT_EQ(0, call(VOD_IS_OPEN));
+            EXPECT_EQ(own, hostProcedure());
+            EXPECT_EQ(1, playFile(1));
+            EXPECT_EQ(1, call(VOD_IS_PLAYING));
+            EXPECT_EQ(1, call(VOD_STOP));
+            // And the libraries' faults are still caught.
+            doubles().fault[DOUBLE_ENGINE_OPEN] = {kind, 0};
+            EXPECT_EQ(1, playFile(1)) << "a fault in the engine's open counts as an open";
+            EXPECT_EQ(0, call(VOD_IS_OPEN));
+        });
+    }
+}

@@ -598,3 +598,74 @@ const bool kInsideCallsRegistered = [] {
     }
     return true;
 }();
+
+// The navigator may send the video window its title-change and end messages from inside any of
+// its own operations, while the plug-in is in the middle of entering, using or leaving DVD mode.
+TEST_F(Reentrancy, NavigatorMessagesFromInsideItsOwnOperations) {
+    enum Phase { Entering, TitleChange, Leaving };
+    struct Case {
+        Phase phase;
+        int op;
+    };
+    const Case cases[] = {
+        {Entering, DOUBLE_DVD_INIT},
+        {Entering, DOUBLE_DVD_SET_PATH},
+        {Entering, DOUBLE_DVD_PLAY},
+        {Entering, DOUBLE_DVD_GET_VIDEO_ATTRIBUTES},
+        {Entering, DOUBLE_DVD_FILL_TITLE_MENU},
+        {Entering, DOUBLE_DVD_FILL_CHAPTER_MENU},
+        {Entering, DOUBLE_DVD_TOTAL_TIME},
+        {TitleChange, DOUBLE_DVD_TOTAL_TIME},
+        {TitleChange, DOUBLE_DVD_FILL_SUBTITLE_MENU},
+        {TitleChange, DOUBLE_DVD_FILL_AUDIO_MENU},
+        {Leaving, DOUBLE_DESTROY_DVD},
+    };
+    const char* const phases[] = {"entering", "title change", "leaving"};
+    for (const Case& c : cases) {
+        for (UINT message : {4135u, 4136u}) {
+            const std::string name = std::string(phases[c.phase]) + ", " + double_op_name(c.op) +
+                                     ", " + std::to_string(message);
+            SCOPED_TRACE(name);
+            reloadPlugin();
+            const LONG_PTR own = GetWindowLongPtrA(host(), GWLP_WNDPROC);
+            ASSERT_TRUE(initPlayer());
+            const char disc[] = "D:\\disc";
+            if (c.phase != Entering) {
+                ASSERT_EQ(1, call(VOD_OPEN_DVD, text(disc)));
+                pump();
+                clearNotifications();
+            }
+            clearCalls();
+            DoubleMessage& m = doubles().messages[0];
+            m = DoubleMessage{c.op, 1, message, 0, videoWindow(), 0, 0};
+            switch (c.phase) {
+            case Entering:
+                call(VOD_OPEN_DVD, text(disc));
+                break;
+            case TitleChange:
+                navigatorSends(4135);
+                break;
+            case Leaving:
+                call(VOD_STOP);
+                break;
+            }
+            m.op = DOUBLE_OP_NONE;
+            pump();
+
+            const int titles = static_cast<int>(notificationsOf(NOTIFY_DVD_TITLE).size());
+            const int ends = static_cast<int>(notificationsOf(NOTIFY_ENDED).size());
+            EXPECT_EQ(message == 4136 ? 1 : 0, ends) << "the end is posted once, whenever";
+            if (c.phase == Leaving) {
+                EXPECT_EQ(0, titles) << "no title change for a navigator on its way out";
+                EXPECT_EQ(0, call(VOD_HAS_VIDEO));
+            } else {
+                EXPECT_EQ(0, countOf(DOUBLE_DESTROY_DVD)) << "the navigator stays";
+                EXPECT_EQ(1, call(VOD_HAS_VIDEO)) << "DVD mode entered all the same";
+                const int expectedTitles = (c.phase == TitleChange ? 1 : 0) + (message == 4135);
+                EXPECT_EQ(expectedTitles, titles);
+            }
+            expectConsistentLog(name);
+            expectConsistentPlayer(name, own);
+        }
+    }
+}
