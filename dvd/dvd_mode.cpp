@@ -49,7 +49,8 @@ int openDvd(const char* path) {
         return 0;
     }
     player.dvd = dvd;
-    int32_t ready = dvd->init(player.videoWindow);
+    player.mediaWindow = player.videoWindow;
+    int32_t ready = dvd->init(player.mediaWindow);
     if (!current || !lowByteSet(ready)) {
         return 0; // a refusing navigator stays until the next stop releases it
     }
@@ -109,8 +110,8 @@ void closeDvd() {
     }
     DvdNavigator* dvd = player.dvd;
     if (dvd) {
-        KillTimer(player.videoWindow, player.monitorTimerId);
-        ShowWindow(player.videoWindow, SW_HIDE);
+        KillTimer(player.mediaWindow, player.monitorTimerId);
+        ShowWindow(player.mediaWindow, SW_HIDE);
         // DVD mode is over before the release: whatever the release runs (the host's code
         // included) finds no navigator, the player's state reset and its own window procedure.
         player.dvd = nullptr;

@@ -3,6 +3,9 @@
 namespace {
 
 constexpr uint32_t kUncompressed = 0; // BI_RGB
+constexpr uint32_t kBitFields = 3;    // BI_BITFIELDS: uncompressed, with colour masks
+constexpr uint32_t kInfoHeaderSize = 40;
+constexpr uint32_t kColourMasksSize = 12;
 
 uint32_t readU16(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8;
@@ -34,7 +37,8 @@ BmpFileLayout bmpLayoutOf(const uint8_t* dib) {
     const uint32_t clrUsed = readU32(dib + 32);
 
     uint32_t pixelBytes = readU32(dib + 20);
-    if (pixelBytes == 0 && compression == kUncompressed) {
+    const bool uncompressed = compression == kUncompressed || compression == kBitFields;
+    if (pixelBytes == 0 && uncompressed) {
         pixelBytes = uncompressedPixelBytes(readU32(dib + 4), readU32(dib + 8), bitCount);
     }
 
@@ -44,7 +48,11 @@ BmpFileLayout bmpLayoutOf(const uint8_t* dib) {
     } else {
         layout.paletteEntries = bitCount <= 8 ? 1u << bitCount : 0;
     }
-    const uint32_t headerAndPalette = headerSize + 4 * layout.paletteEntries;
+    // Behind a 40-byte header, a bit-field bitmap's three colour masks belong to the header
+    // block: before the pixels, in the pixel offset and in the size. (Larger headers hold them.)
+    const uint32_t masks =
+        compression == kBitFields && headerSize == kInfoHeaderSize ? kColourMasksSize : 0;
+    const uint32_t headerAndPalette = headerSize + masks + 4 * layout.paletteEntries;
     layout.bitmapBytes = headerAndPalette + pixelBytes;
     layout.fileSize = static_cast<uint32_t>(kBmpFileHeaderSize) + layout.bitmapBytes;
     layout.pixelOffset = static_cast<uint32_t>(kBmpFileHeaderSize) + headerAndPalette;

@@ -190,7 +190,8 @@ void openInEngine(const char* path, const char* displayName, int autoPlay, OpenP
     StillCurrent current(player.fileGeneration);
     StillCurrent samePlayer(player.playerGeneration);
     PlaybackEngine* engine = player.engine;
-    int32_t opened = engine->open(player.videoWindow, path, 0, 0);
+    HWND window = player.videoWindow;
+    int32_t opened = engine->open(window, path, 0, 0);
     if (!current) {
         closeOvertakenOpen(engine, samePlayer, opened);
         return;
@@ -211,6 +212,7 @@ void openInEngine(const char* path, const char* displayName, int autoPlay, OpenP
         return;
     }
     player.mediaOpen = 1;
+    player.mediaWindow = window;
 
     // The engine writes the size when its call ends: into locals, so that nothing it writes
     // lands on the fields of a file the host opened meanwhile.
@@ -238,15 +240,14 @@ void openInEngine(const char* path, const char* displayName, int autoPlay, OpenP
         player.rangeEnd = player.durationSec;
     }
     if (player.hasVideo) {
-        ShowWindow(player.videoWindow, SW_SHOWNORMAL);
+        ShowWindow(window, SW_SHOWNORMAL);
     }
     installHostSubclass();
     setPictureLevel52(128);
     if (!current) {
         return;
     }
-    player.monitorTimerId =
-        SetTimer(player.videoWindow, kMonitorTimerId, kMonitorPeriodMs, monitorTimerProc);
+    player.monitorTimerId = SetTimer(window, kMonitorTimerId, kMonitorPeriodMs, monitorTimerProc);
     setMute(0);
     if (!current) {
         return;

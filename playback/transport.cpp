@@ -79,8 +79,8 @@ int stopMedia() {
         }
         removeHostSubclass();
         resetPlaybackState();
-        KillTimer(player.videoWindow, player.monitorTimerId);
-        ShowWindow(player.videoWindow, SW_HIDE);
+        KillTimer(player.mediaWindow, player.monitorTimerId);
+        ShowWindow(player.mediaWindow, SW_HIDE);
         result = closed == 0 ? 1 : 0;
     });
     return result;

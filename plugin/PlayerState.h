@@ -56,6 +56,15 @@ struct PlayerState {
     int32_t lastIndex = 0;
     char currentEntry[kCurrentEntrySize] = {};
     WNDPROC savedHostWindowProc = nullptr;
+    // The host window whose procedure savedHostWindowProc is, while it is subclassed, and the
+    // video window the open file or disc renders into and whose monitor timer runs: a later
+    // start-up makes a new video window (and may be given another host), and a stop must
+    // still reach these.
+    HWND subclassedWindow = nullptr;
+    HWND mediaWindow = nullptr;
+    // Start-ups whose CoInitialize took COM on the host's thread (S_OK or S_FALSE) and that no
+    // teardown has undone yet.
+    int32_t comInitialisations = 0;
     HMENU contextMenu = nullptr;
     HMENU segmentMenu = nullptr;
     HMENU titleMenu = nullptr;

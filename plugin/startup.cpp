@@ -68,7 +68,12 @@ int startPlayer(HWND host, intptr_t barReserve, UINT notifyMessage) {
     if (!current) {
         return 1;
     }
-    CoInitialize(nullptr);
+    // Only what this CoInitialize takes is undone at teardown: a thread already in another
+    // apartment (RPC_E_CHANGED_MODE) keeps its COM as the host set it up.
+    const HRESULT com = CoInitialize(nullptr);
+    if (com == S_OK || com == S_FALSE) {
+        ++player.comInitialisations;
+    }
     callInstallHook();
     if (!current) {
         return 1;
@@ -127,6 +132,8 @@ void stopPlayer() {
         if (!current) {
             return;
         }
-        CoUninitialize();
+        for (; player.comInitialisations > 0; --player.comInitialisations) {
+            CoUninitialize();
+        }
     });
 }

@@ -10,8 +10,6 @@
 
 namespace {
 
-const char kFullScreenClass[] = "TempWndProc";
-
 void registerFullScreenClass() {
     HICON icon = LoadIconA(player.moduleInstance, MAKEINTRESOURCEA(VOD_RESOURCE_ICON));
     WNDCLASSEXA windowClass = {};
@@ -31,12 +29,17 @@ void registerFullScreenClass() {
 // on only while this request is still the latest.
 void enterFullScreen(const StillCurrent& current) {
     player.fullScreen = 1;
-    HWND popup = createFullScreenWindow();
-    if (!current) {
-        DestroyWindow(popup); // made for a request the host replaced: nobody else knows of it
-        return;
+    // Entering again while in full screen keeps the one popup: a second one would stay behind,
+    // screen-sized and topmost, when the video leaves it.
+    HWND popup = player.fullScreenWindow;
+    if (!IsWindow(popup)) {
+        popup = createFullScreenWindow();
+        if (!current) {
+            DestroyWindow(popup); // made for a request the host replaced: nobody knows of it
+            return;
+        }
+        player.fullScreenWindow = popup;
     }
-    player.fullScreenWindow = popup;
     SetWindowPos(popup, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     if (!current) {
         return;

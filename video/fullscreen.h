@@ -5,6 +5,9 @@
 
 #include <stdint.h>
 
+// The popup's window class.
+constexpr char kFullScreenClass[] = "TempWndProc";
+
 // Non-zero enters, 0 leaves. 1 when refused (no picture or no video window), else 0.
 int setFullScreen(intptr_t on);
 HWND createFullScreenWindow();

@@ -18,19 +18,26 @@ LRESULT CALLBACK hostSubclassProc(HWND window, UINT message, WPARAM wParam, LPAR
 
 void installHostSubclass() {
     // Never chain to ourselves; a new host window after a new start-up is still subclassed
-    // even if a stale procedure was left saved.
+    // even if a stale procedure was left saved. One host window at a time: one subclassed
+    // before a start-up with another host gets its own procedure back first.
     WNDPROC current = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(player.hostWindow, GWLP_WNDPROC));
     if (current == hostSubclassProc) {
         return;
     }
+    if (player.subclassedWindow != player.hostWindow) {
+        removeHostSubclass();
+    }
     player.savedHostWindowProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
         player.hostWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(hostSubclassProc)));
+    player.subclassedWindow = player.hostWindow;
 }
 
 void removeHostSubclass() {
-    if (IsWindow(player.hostWindow) && player.savedHostWindowProc) {
-        SetWindowLongPtrA(player.hostWindow, GWLP_WNDPROC,
+    // From the window it was put on, which a later start-up may have replaced as the host.
+    if (IsWindow(player.subclassedWindow) && player.savedHostWindowProc) {
+        SetWindowLongPtrA(player.subclassedWindow, GWLP_WNDPROC,
                           reinterpret_cast<LONG_PTR>(player.savedHostWindowProc));
         player.savedHostWindowProc = nullptr;
+        player.subclassedWindow = nullptr;
     }
 }

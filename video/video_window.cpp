@@ -1,9 +1,12 @@
 #include "video/video_window.h"
 
 #include "plugin/PlayerState.h"
+#include "video/fullscreen.h"
 #include "video/input.h"
 
 #include <string.h>
+
+#include <vector>
 
 namespace {
 
@@ -21,31 +24,34 @@ void registerVideoWindowClass() {
     RegisterClassExA(&windowClass);
 }
 
-bool isVideoWindowOfThisModule(HWND window) {
-    char className[sizeof kVideoWindowClass + 1] = {};
+// A window of one of this module's two classes, made by this module.
+bool isWindowOfThisModule(HWND window) {
+    char className[sizeof kFullScreenClass + 1] = {};
     GetClassNameA(window, className, sizeof className);
-    return strcmp(className, kVideoWindowClass) == 0 &&
+    return (strcmp(className, kVideoWindowClass) == 0 ||
+            strcmp(className, kFullScreenClass) == 0) &&
            reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(window, GWLP_HINSTANCE)) ==
                player.moduleInstance;
 }
 
-BOOL CALLBACK findVideoWindowAmongChildren(HWND window, LPARAM found) {
-    if (isVideoWindowOfThisModule(window)) {
-        *reinterpret_cast<HWND*>(found) = window;
-        return FALSE;
+BOOL CALLBACK collectWindowOfThisModule(HWND window, LPARAM found) {
+    if (isWindowOfThisModule(window)) {
+        reinterpret_cast<std::vector<HWND>*>(found)->push_back(window);
     }
     return TRUE;
 }
 
-BOOL CALLBACK findVideoWindowUnder(HWND topLevel, LPARAM found) {
-    EnumChildWindows(topLevel, findVideoWindowAmongChildren, found);
-    return *reinterpret_cast<HWND*>(found) == nullptr;
+BOOL CALLBACK collectWindowsOfThisModuleFrom(HWND topLevel, LPARAM found) {
+    collectWindowOfThisModule(topLevel, found);
+    EnumChildWindows(topLevel, collectWindowOfThisModule, found);
+    return TRUE;
 }
 
-// A video window of this module anywhere among the calling thread's windows, or null.
-HWND findVideoWindowOfThisModule() {
-    HWND found = nullptr;
-    EnumThreadWindows(GetCurrentThreadId(), findVideoWindowUnder, reinterpret_cast<LPARAM>(&found));
+// Every window of this module among the calling thread's windows and their children.
+std::vector<HWND> windowsOfThisModule() {
+    std::vector<HWND> found;
+    EnumThreadWindows(GetCurrentThreadId(), collectWindowsOfThisModuleFrom,
+                      reinterpret_cast<LPARAM>(&found));
     return found;
 }
 
@@ -53,7 +59,9 @@ HWND findVideoWindowOfThisModule() {
 
 int createVideoWindow(HWND host) {
     registerVideoWindowClass();
-    player.videoWindow = CreateWindowExA(0, kVideoWindowClass, kVideoWindowClass,
+    // No WM_PARENTNOTIFY: the host hears nothing when the window comes or goes, which spares a
+    // host that is already shutting down a message it no longer expects.
+    player.videoWindow = CreateWindowExA(WS_EX_NOPARENTNOTIFY, kVideoWindowClass, kVideoWindowClass,
                                          WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
                                          0, 0, 0, 0, host, nullptr, player.moduleInstance, nullptr);
     if (!player.videoWindow) {
@@ -107,22 +115,16 @@ LRESULT CALLBACK videoWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
 
 void releaseWindowsForUnload() {
     // A window or class whose procedure lives in this module must not outlive it: the host
-    // would crash on the next message, or on the next load at another address.
+    // would crash on the next message, or on the next load at another address. A start-up does
+    // not release the video window of an earlier one, so there may be many, and a full-screen
+    // popup besides. Collected once and destroyed once each: a window that will not go cannot
+    // hold the unload.
     removeHostSubclass();
-    if (player.videoWindow) {
-        DestroyWindow(player.videoWindow);
-    }
-    if (player.fullScreenWindow) {
-        DestroyWindow(player.fullScreenWindow);
-    }
-    // A start-up does not release the video window of an earlier one, so there may be more.
-    // Bounded: a window that will not go must not hold the unload.
-    for (int i = 0; i < 256; ++i) {
-        HWND leftover = findVideoWindowOfThisModule();
-        if (!leftover || !DestroyWindow(leftover)) {
-            break;
+    for (HWND window : windowsOfThisModule()) {
+        if (IsWindow(window)) {
+            DestroyWindow(window);
         }
     }
     UnregisterClassA(kVideoWindowClass, player.moduleInstance);
-    UnregisterClassA("TempWndProc", player.moduleInstance);
+    UnregisterClassA(kFullScreenClass, player.moduleInstance);
 }

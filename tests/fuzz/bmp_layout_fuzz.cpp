@@ -45,13 +45,16 @@ Expected expectedLayout(const uint8_t* dib) {
     Expected e;
     e.palette = clrUsed != 0 ? clrUsed : bitCount <= 8 ? uint64_t(1) << bitCount : 0;
     uint64_t pixelBytes = readLittle(dib + 20, 4);
-    if (pixelBytes == 0 && compression == 0) {
+    const uint64_t bitFields = 3; // uncompressed, with three colour masks
+    if (pixelBytes == 0 && (compression == 0 || compression == bitFields)) {
         // Rows padded to 4 bytes, both sides as the 32-bit arithmetic of a real frame sees them.
         const uint64_t rowBytes = (uint32_t(width) * uint32_t(bitCount) + 31) / 32 * 4;
         pixelBytes = uint32_t(rowBytes * (height < 0 ? uint64_t(-height) : uint64_t(height)));
     }
-    e.pixelOffset = 14 + headerSize + 4 * e.palette;
-    e.bitmapBytes = headerSize + 4 * e.palette + pixelBytes;
+    // A 40-byte header of a bit-field bitmap is followed by its three 32-bit masks.
+    const uint64_t masks = compression == bitFields && headerSize == kInfoHeaderSize ? 12 : 0;
+    e.pixelOffset = 14 + headerSize + masks + 4 * e.palette;
+    e.bitmapBytes = headerSize + masks + 4 * e.palette + pixelBytes;
     e.fileSize = 14 + e.bitmapBytes;
     const bool knownDepth = bitCount == 1 || bitCount == 4 || bitCount == 8 || bitCount == 16 ||
                             bitCount == 24 || bitCount == 32;

@@ -40,7 +40,7 @@ struct LayoutCase {
     uint32_t paletteEntries, fileSize, pixelOffset;
 };
 
-constexpr uint32_t kBiRgb = 0, kBiRle8 = 1;
+constexpr uint32_t kBiRgb = 0, kBiRle8 = 1, kBiBitFields = 3;
 
 TEST(BmpLayout, PaletteAndSizesFromTheHeader) {
     const LayoutCase cases[] = {
@@ -66,6 +66,14 @@ TEST(BmpLayout, PaletteAndSizesFromTheHeader) {
         {"uncompressed, size 0, top-down", {40, 640, -480, 24, kBiRgb, 0, 0}, 0, 921654, 54},
         {"uncompressed, size 0, 1-bit", {40, 33, 2, 1, kBiRgb, 0, 0}, 2, 14 + 40 + 8 + 8 * 2, 62},
         {"compressed, size 0 stays 0", {40, 320, 240, 8, kBiRle8, 0, 0}, 256, 14 + 40 + 1024, 1078},
+        // The three masks behind a 40-byte header come before the pixels.
+        {"16-bit bit fields", {40, 640, 480, 16, kBiBitFields, 614400, 0}, 0, 614466, 66},
+        {"32-bit bit fields, size 0", {40, 3, 2, 32, kBiBitFields, 0, 0}, 0, 14 + 52 + 24, 66},
+        {"bit fields in a larger header, which holds the masks",
+         {108, 16, 16, 16, kBiBitFields, 512, 0},
+         0,
+         14 + 108 + 512,
+         122},
     };
     for (const LayoutCase& c : cases) {
         SCOPED_TRACE(c.situation);

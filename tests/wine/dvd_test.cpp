@@ -556,3 +556,42 @@ TEST_F(DvdMode, StopInFullScreenGivesTheVideoBackBeforeReleasingTheNavigator) {
     EXPECT_EQ(NOTIFY_FULLSCREEN, notifications()[0].code);
     EXPECT_EQ(0, notifications()[0].value);
 }
+
+// VOD_PLAY_FILE does not end DVD mode. A host that opens a file while it handles the disc's
+// NOTIFY_OPENED has not left DVD mode either: the disc is entered all the same. And the next stop
+// closes the file in the engine as well as leaving DVD mode; otherwise its sound played on behind
+// the hidden window and no command could end it.
+TEST_F(DvdMode, AFileBesideTheDiscIsClosedWithIt) {
+    const char file[] = "C:\\media\\beside.mpg";
+    for (bool insideOpened : {true, false}) {
+        SCOPED_TRACE(insideOpened ? "opened inside the disc's NOTIFY_OPENED" : "opened after it");
+        reloadPlugin();
+        startWithMenu();
+        const intptr_t fileText = reinterpret_cast<intptr_t>(file);
+        if (insideOpened) {
+            onNotification(NOTIFY_OPENED, [&](const Notification& n) {
+                if (n.text == "DVD")
+                    call(VOD_PLAY_FILE, fileText, 1);
+            });
+        }
+        ASSERT_EQ(1, openDvd());
+        if (!insideOpened)
+            call(VOD_PLAY_FILE, fileText, 1);
+        EXPECT_EQ(1, call(VOD_IS_OPEN));
+        EXPECT_EQ(1, call(VOD_HAS_VIDEO));
+        clearCalls();
+        call(VOD_PLAY);
+        EXPECT_EQ((Ops{"Nuvaro.play"}), operations()) << "DVD mode is entered: play goes to it";
+
+        clearCalls();
+        EXPECT_EQ(0, call(VOD_STOP)) << "leaving DVD mode reports 0 as before";
+        EXPECT_EQ((Ops{"Nuvaro.destroyDvd", "Brastel.close"}), operations());
+        EXPECT_EQ(0, call(VOD_IS_OPEN));
+        EXPECT_EQ(0, call(VOD_HAS_VIDEO));
+        EXPECT_EQ(0, call(VOD_IS_PLAYING));
+        doubles().atEnd = 1;
+        clearCalls();
+        pump(700);
+        EXPECT_TRUE(operations().empty()) << "the file's monitor is gone too";
+    }
+}

@@ -16,6 +16,14 @@ bool itemChecked(HMENU menu, UINT command) {
     return (GetMenuState(menu, command, MF_BYCOMMAND) & MF_CHECKED) != 0;
 }
 
+int popupsOnScreen() {
+    int n = 0;
+    for (HWND w = FindWindowExA(nullptr, nullptr, "TempWndProc", nullptr); w != nullptr;
+         w = FindWindowExA(nullptr, w, "TempWndProc", nullptr))
+        ++n;
+    return n;
+}
+
 std::string windowText(HWND window) {
     char text[600] = {};
     GetWindowTextA(window, text, sizeof text);
@@ -221,4 +229,35 @@ TEST_F(FullScreen, LeaveRequestAfterTheHostIsGoneChangesNothing) {
     EXPECT_TRUE(placedAt(screenRect(video), 0, 152, 1280, 719)) << "not laid out again";
     EXPECT_TRUE(fullScreenNotifications().empty()) << "posted to a window that is gone: lost";
     EXPECT_EQ(1, fullScreenItemChecked()) << "the check mark stays as it was";
+}
+
+// A request to enter while in full screen keeps the one popup: a second one would be left behind,
+// screen-sized, topmost and black, when the video goes back. And an unload in full screen leaves
+// no window of the plug-in's, whose procedure would then point into the freed module.
+TEST_F(FullScreen, EnteringAgainKeepsOnePopupAndTheUnloadLeavesNone) {
+    openWideFile();
+    ASSERT_EQ(1, call(VOD_SET_FULLSCREEN, 1));
+    HWND popup = findWindow("TempWndProc");
+    ASSERT_NE(nullptr, popup);
+    call(VOD_SET_FULLSCREEN, 5);
+    SendMessageA(videoWindow(), WM_COMMAND, VOD_MENU_FULLSCREEN, 0); // leaves
+    SendMessageA(videoWindow(), WM_COMMAND, VOD_MENU_FULLSCREEN, 0); // enters
+    call(VOD_SET_FULLSCREEN, 1);
+    EXPECT_EQ(1, popupsOnScreen());
+    popup = findWindow("TempWndProc");
+    EXPECT_EQ(popup, GetParent(videoWindow()));
+    EXPECT_TRUE(placedAt(screenRect(videoWindow()), 0, 152, 1280, 719));
+
+    call(VOD_SET_FULLSCREEN, 0);
+    EXPECT_EQ(0, popupsOnScreen()) << "leaving once takes the popup away";
+    EXPECT_EQ(host(), GetParent(videoWindow()));
+
+    call(VOD_SET_FULLSCREEN, 1);
+    call(VOD_SET_FULLSCREEN, 1);
+    ASSERT_TRUE(FreeLibrary(plugin()));
+    ASSERT_EQ(nullptr, GetModuleHandleA("qarnvod.dll"));
+    EXPECT_EQ(0, popupsOnScreen());
+    EXPECT_EQ(nullptr, FindWindowExA(host(), nullptr, "VODWINDOW", nullptr));
+    pump(100);
+    EXPECT_TRUE(DestroyWindow(host()));
 }

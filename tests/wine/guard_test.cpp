@@ -273,8 +273,9 @@ void hostFault(int kind) {
         const ULONG_PTR parameters[3] = {0x19930520, reinterpret_cast<ULONG_PTR>(&thrownObject), 0};
         RaiseException(0xE06D7363, EXCEPTION_NONCONTINUABLE, 3, parameters);
     }
-    volatile int* volatile address = nullptr; // both volatile, or the store is dropped
-    *address = 1;
+    // As the system raises it for a bad write; a real null write would trip the sanitizer
+    // that one of the test builds carries.
+    RaiseException(EXCEPTION_ACCESS_VIOLATION, 0, 0, nullptr);
 }
 
 DWORD codeOf(int kind) {

@@ -191,7 +191,8 @@ TEST_F(VideoWindow, ClassAndWindowAreExactlyWhatHostsLookFor) {
     EXPECT_EQ(static_cast<LONG>(WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN),
               GetWindowLongA(video, GWL_STYLE))
         << "hidden after start-up: no WS_VISIBLE";
-    EXPECT_EQ(0, GetWindowLongA(video, GWL_EXSTYLE));
+    EXPECT_EQ(WS_EX_NOPARENTNOTIFY, GetWindowLongA(video, GWL_EXSTYLE))
+        << "the host hears nothing when the window comes or goes";
     EXPECT_EQ(0, GetWindowLongPtrA(video, GWLP_ID));
     EXPECT_EQ(reinterpret_cast<LONG_PTR>(plugin()), GetWindowLongPtrA(video, GWLP_HINSTANCE));
     EXPECT_EQ((Placement{0, 0, 0, 0}), placement());
@@ -240,6 +241,30 @@ TEST_F(VideoWindow, EveryOneGoesWhenTheLibraryUnloads) {
     SendMessageA(host(), WM_COMMAND, VOD_MENU_MUTE, 0);
     EXPECT_EQ(1, hostSaw(WM_COMMAND));
     pump(700);
+    EXPECT_TRUE(DestroyWindow(host()));
+}
+
+// Every start-up makes a video window of its own and keeps the earlier ones; an unload must not
+// leave a single one behind with its procedure in the unloaded module, however many there are.
+TEST_F(VideoWindow, ThreeHundredStartUpsLeaveNoWindowAfterTheUnload) {
+    const int kStartUps = 300;
+    clearHostCounts();
+    for (int i = 0; i < kStartUps; ++i)
+        ASSERT_TRUE(initPlayer());
+    auto videoWindowsInTheHost = [&] {
+        int n = 0;
+        for (HWND w = FindWindowExA(host(), nullptr, "VODWINDOW", nullptr); w != nullptr;
+             w = FindWindowExA(host(), w, "VODWINDOW", nullptr))
+            ++n;
+        return n;
+    };
+    ASSERT_EQ(kStartUps, videoWindowsInTheHost());
+
+    ASSERT_TRUE(FreeLibrary(plugin()));
+    ASSERT_EQ(nullptr, GetModuleHandleA("qarnvod.dll"));
+    EXPECT_EQ(0, videoWindowsInTheHost());
+    EXPECT_EQ(0, hostSaw(WM_PARENTNOTIFY)) << "windows made and destroyed without telling the host";
+    pump(100);
     EXPECT_TRUE(DestroyWindow(host()));
 }
 

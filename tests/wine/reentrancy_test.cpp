@@ -62,7 +62,7 @@ class ReentrancyTest : public HostTest {
                 released.insert(reinterpret_cast<const void*>(c.args[0]));
                 break;
             case DOUBLE_ENGINE_OPEN:
-                fileOpen = true;
+                fileOpen = fileOpen || engineAccepts(c.text);
                 break;
             case DOUBLE_ENGINE_CLOSE:
                 fileOpen = false;
@@ -74,6 +74,14 @@ class ReentrancyTest : public HostTest {
         }
         EXPECT_EQ(fileOpen ? 1 : 0, call(VOD_IS_OPEN)) << name << ": the player and the engine "
                                                        << "disagree on whether a file is open";
+    }
+
+    // What the script has the engine answer to an open of path.
+    bool engineAccepts(const char* path) {
+        for (const DoubleOpenResult& r : doubles().openResults)
+            if (r.path[0] != 0 && strcmp(r.path, path) == 0)
+                return r.result != 0;
+        return doubles().result[DOUBLE_ENGINE_OPEN] != 0;
     }
 
     // Navigators made and not yet released.
@@ -143,6 +151,16 @@ const OpenedCase kOpenedCases[] = {
      0},
     {"full screen", {{VOD_SET_FULLSCREEN, 1, 0}}, {"a.mpg"}, 1, 1, 1},
 };
+
+// What the host does from one of its own timers while the error box is up.
+ReentrancyTest* actingInsideTheBox = nullptr;
+HostCall insideTheBox = {0, 0, 0};
+
+void CALLBACK actFromHostTimer(HWND, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(nullptr, timer);
+    if (actingInsideTheBox != nullptr)
+        actingInsideTheBox->make(insideTheBox);
+}
 
 // Set while a test wants the host to tear the player down from one of its own timers.
 ReentrancyTest* tearingDown = nullptr;
@@ -223,6 +241,43 @@ TEST_F(Reentrancy, TeardownWhileTheErrorBoxIsUpEndsTheChainWithoutTheEngine) {
     EXPECT_EQ(1, countOf(DOUBLE_DESTROY_ENGINE));
     EXPECT_EQ(0, call(VOD_IS_OPEN));
     expectConsistentLog("teardown inside the error box");
+}
+
+// A stop or a new list made while the failure chain's box is up ends the chain after that box:
+// a list of 300 entries that cannot be opened no longer holds the host for five minutes.
+TEST_F(Reentrancy, StopOrNewListWhileTheErrorBoxIsUpEndsTheChain) {
+    struct Case {
+        const char* name;
+        HostCall inside;
+        std::vector<std::string> opened;
+        int isOpen;
+    };
+    const Case cases[] = {
+        {"stop", {VOD_STOP, 0, 0}, {"e0.mpg"}, 0},
+        {"close", {VOD_CLOSE, 0, 0}, {"e0.mpg"}, 0},
+        {"new list", {VOD_SET_PLAYLIST, 0, 1, "d.mpg|e.mpg"}, {"e0.mpg", "d.mpg"}, 1},
+    };
+    std::string list;
+    for (int i = 0; i < 300; ++i)
+        list += (i ? "|e" : "e") + std::to_string(i) + ".mpg";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reloadPlugin();
+        buffers_.clear();
+        ASSERT_TRUE(initPlayer());
+        doubles().result[DOUBLE_ENGINE_OPEN] = 0;
+        strcpy(doubles().openResults[0].path, "d.mpg");
+        doubles().openResults[0].result = 1;
+        actingInsideTheBox = this;
+        insideTheBox = c.inside;
+        UINT_PTR timer = SetTimer(nullptr, 0, 300, actFromHostTimer);
+        EXPECT_EQ(0, make({VOD_SET_PLAYLIST, 0, 1, list.c_str()}));
+        KillTimer(nullptr, timer);
+        actingInsideTheBox = nullptr;
+        EXPECT_THAT(openedPaths(), ElementsAreArray(c.opened)) << "the chain ended after one box";
+        EXPECT_EQ(c.isOpen, call(VOD_IS_OPEN));
+        expectConsistentLog(c.name);
+    }
 }
 
 // ---- Host code inside every library call -------------------------------------------------------

@@ -16,7 +16,7 @@ struct Dib {
 };
 
 Dib makeDib(int32_t width, int32_t height, uint16_t bitCount, uint32_t clrUsed, uint32_t sizeImage,
-            uint32_t paletteBytes, uint32_t pixelBytes) {
+            uint32_t paletteBytes, uint32_t pixelBytes, uint32_t compression = BI_RGB) {
     Dib dib;
     dib.bytes.resize(sizeof(BITMAPINFOHEADER) + paletteBytes + pixelBytes);
     for (size_t i = sizeof(BITMAPINFOHEADER); i < dib.bytes.size(); ++i)
@@ -27,7 +27,7 @@ Dib makeDib(int32_t width, int32_t height, uint16_t bitCount, uint32_t clrUsed, 
     h->biHeight = height;
     h->biPlanes = 1;
     h->biBitCount = bitCount;
-    h->biCompression = BI_RGB;
+    h->biCompression = compression;
     h->biSizeImage = sizeImage;
     h->biClrUsed = clrUsed;
     return dib;
@@ -98,6 +98,7 @@ struct FrameCase {
     uint32_t clrUsed, sizeImage;
     uint32_t paletteBytes, pixelBytes; // what the file must hold after the header
     uint32_t pixelOffset;
+    uint32_t compression = BI_RGB; // BI_BITFIELDS: paletteBytes are the three colour masks
 };
 
 const FrameCase kFrames[] = {
@@ -109,6 +110,9 @@ const FrameCase kFrames[] = {
     // No size given: the rows of 33 pixels take 100 bytes each, padded to whole words.
     {"24-bit without biSizeImage", 33, 7, 24, 0, 0, 0, 700, 54},
     {"top-down 8-bit without biSizeImage", 5, -3, 8, 0, 0, 1024, 24, 1078},
+    // The masks behind the header belong to the header block: a reader finds the pixels at 66.
+    {"16-bit 5-6-5 bit fields", 8, 2, 16, 0, 32, 12, 32, 66, BI_BITFIELDS},
+    {"32-bit bit fields without biSizeImage", 3, 2, 32, 0, 0, 12, 24, 66, BI_BITFIELDS},
 };
 
 } // namespace
@@ -118,7 +122,7 @@ TEST_F(Snapshot, WritesTheEngineFrameBehindABmpFileHeader) {
     for (const FrameCase& c : kFrames) {
         SCOPED_TRACE(c.name);
         Dib dib = makeDib(c.width, c.height, c.bitCount, c.clrUsed, c.sizeImage, c.paletteBytes,
-                          c.pixelBytes);
+                          c.pixelBytes, c.compression);
         engineFrame(dib);
         const std::string path =
             pathFor(std::string("frame-") + std::to_string(&c - kFrames) + ".bmp");

@@ -444,3 +444,73 @@ TEST_F(StartupTeardown, ComIsInitialisedByStartUpAndReleasedByTeardown) {
     ASSERT_EQ(1, call(VOD_TEARDOWN));
     EXPECT_FALSE(com.initialised());
 }
+
+// A second start-up while a file plays makes a new video window (in a new host, maybe); the stop
+// must still reach the window the picture and the monitor timer are on, and take the subclass
+// off the host window it was put on. Otherwise the first window stays, black, over the host, and
+// its timer goes on ticking (with automatic advance off, NOTIFY_ENDED twice per tick).
+TEST_F(StartupRestart, AStopAfterASecondStartUpReachesTheWindowsTheFileUses) {
+    for (bool anotherHost : {false, true}) {
+        SCOPED_TRACE(anotherHost ? "another host" : "the same host");
+        reloadPlugin();
+        const WNDPROC own = procedureOf(host());
+        SecondHost second(640, 480);
+        const WNDPROC secondOwn = procedureOf(second.window());
+        ASSERT_TRUE(initPlayer());
+        HWND first = videoWindow();
+        ASSERT_EQ(1, playFile(1));
+        ASSERT_TRUE(IsWindowVisible(first));
+        ASSERT_NE(own, procedureOf(host()));
+
+        ASSERT_EQ(1, initWith(anotherHost ? second.window() : host(), 0, kNotifyMessage));
+        call(VOD_SET_AUTO_NEXT, 0);
+        EXPECT_EQ(1, call(VOD_STOP));
+        EXPECT_FALSE(IsWindowVisible(first)) << "the picture's window is hidden";
+        EXPECT_EQ(own, procedureOf(host())) << "the first host has its own procedure back";
+        EXPECT_EQ(secondOwn, procedureOf(second.window()));
+
+        doubles().atEnd = 1;
+        clearCalls();
+        clearNotifications();
+        pump(1200);
+        EXPECT_EQ(0, countOf(DOUBLE_ENGINE_CONTROL)) << "no monitor ticks after the stop";
+        EXPECT_TRUE(notificationsOf(NOTIFY_ENDED).empty());
+        EXPECT_EQ(0, second.saw(kNotifyMessage, NOTIFY_ENDED));
+    }
+}
+
+// COM is undone only as far as this plug-in's own CoInitialize took it: the host's own COM use
+// (OLE clipboard, drag and drop) goes on after any teardown.
+TEST_F(StartupTeardown, TeardownUndoesOnlyTheComItsStartUpsTook) {
+    struct Case {
+        const char* name;
+        HRESULT (*hostTakes)(); // the host's own COM before the plug-in; null for none
+        int startUps, teardowns;
+        bool hostsComAfter;
+    };
+    const Case cases[] = {
+        {"a thread in the multithreaded apartment",
+         [] { return CoInitializeEx(nullptr, COINIT_MULTITHREADED); }, 1, 1, true},
+        {"the host's own apartment, teardown twice", [] { return CoInitialize(nullptr); }, 1, 2,
+         true},
+        {"the host's own apartment, teardown without start-up",
+         [] { return CoInitialize(nullptr); }, 0, 1, true},
+        {"no COM of the host's, two start-ups and one teardown", nullptr, 2, 1, false},
+    };
+    ComProbe com;
+    ASSERT_TRUE(com.available());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reloadPlugin();
+        com.uninitialiseAll();
+        if (c.hostTakes != nullptr) {
+            ASSERT_TRUE(SUCCEEDED(c.hostTakes()));
+        }
+        for (int i = 0; i < c.startUps; ++i)
+            ASSERT_TRUE(initPlayer());
+        for (int i = 0; i < c.teardowns; ++i)
+            ASSERT_EQ(1, call(VOD_TEARDOWN));
+        EXPECT_EQ(c.hostsComAfter, com.initialised());
+        com.uninitialiseAll();
+    }
+}
