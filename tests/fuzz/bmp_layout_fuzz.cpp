@@ -73,19 +73,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const BmpFileLayout layout = bmpLayoutOf(dib.get());
     const Expected e = expectedLayout(dib.get());
-    check(layout.paletteEntries == uint32_t(e.palette), "palette entries");
-    check(layout.bitmapBytes == uint32_t(e.bitmapBytes), "bitmap bytes");
-    check(layout.fileSize == uint32_t(e.fileSize), "file size");
-    check(layout.pixelOffset == uint32_t(e.pixelOffset), "pixel offset");
+    FUZZ_CHECK(layout.paletteEntries == uint32_t(e.palette), "palette entries");
+    FUZZ_CHECK(layout.bitmapBytes == uint32_t(e.bitmapBytes), "bitmap bytes");
+    FUZZ_CHECK(layout.fileSize == uint32_t(e.fileSize), "file size");
+    FUZZ_CHECK(layout.pixelOffset == uint32_t(e.pixelOffset), "pixel offset");
     if (e.realistic) {
-        check(e.fileSize <= UINT32_MAX && layout.pixelOffset <= layout.fileSize,
-              "a real frame's file fits its 32-bit sizes, pixels inside it");
+        FUZZ_CHECK(e.fileSize <= UINT32_MAX && layout.pixelOffset <= layout.fileSize,
+                   "a real frame's file fits its 32-bit sizes, pixels inside it");
     }
 
     uint8_t header[kBmpFileHeaderSize];
     writeBmpFileHeader(layout, header);
-    check(header[0] == 'B' && header[1] == 'M' && readLittle(header + 2, 4) == layout.fileSize &&
-              readLittle(header + 6, 4) == 0 && readLittle(header + 10, 4) == layout.pixelOffset,
-          "the file header holds \"BM\", the file size, two zero words and the pixel offset");
+    FUZZ_CHECK(header[0] == 'B' && header[1] == 'M' &&
+                   readLittle(header + 2, 4) == layout.fileSize && readLittle(header + 6, 4) == 0 &&
+                   readLittle(header + 10, 4) == layout.pixelOffset,
+               "the file header holds \"BM\", the file size, two zero words and the pixel offset");
     return 0;
 }

@@ -31,18 +31,18 @@ void writeLe32(uint8_t* p, uint32_t value) {
 
 // What the checked parts promise about the header they came from.
 void checkParts(const uint8_t* dib, size_t available, const DibParts& parts) {
-    check(parts.total() <= available, "the parts fit the bytes held");
-    check(parts.header == readLe32(dib) && parts.header >= kMinDibHeader &&
-              parts.header <= kMaxDibHeader,
-          "the header is 40 to 124 bytes");
-    check(parts.width >= 1 && parts.width <= kMaxDibSide && parts.rows >= 1 &&
-              parts.rows <= kMaxDibSide,
-          "sides from 1 to " + std::to_string(kMaxDibSide));
-    check(parts.colourTable <= 4 * kMaxDibColours, "at most 256 colours");
+    FUZZ_CHECK(parts.total() <= available, "the parts fit the bytes held");
+    FUZZ_CHECK(parts.header == readLe32(dib) && parts.header >= kMinDibHeader &&
+                   parts.header <= kMaxDibHeader,
+               "the header is 40 to 124 bytes");
+    FUZZ_CHECK(parts.width >= 1 && parts.width <= kMaxDibSide && parts.rows >= 1 &&
+                   parts.rows <= kMaxDibSide,
+               "sides from 1 to " + std::to_string(kMaxDibSide));
+    FUZZ_CHECK(parts.colourTable <= 4 * kMaxDibColours, "at most 256 colours");
     if (parts.compression == kBiRgb || parts.compression == kBiBitfields) {
-        check(uint64_t(parts.image) ==
-                  uint64_t(dibStride(parts.width, parts.bitCount)) * uint64_t(parts.rows),
-              "plain pixels are whole rows");
+        FUZZ_CHECK(uint64_t(parts.image) ==
+                       uint64_t(dibStride(parts.width, parts.bitCount)) * uint64_t(parts.rows),
+                   "plain pixels are whole rows");
     }
 }
 

@@ -51,13 +51,13 @@ bool sameDisc(const nuvaro::DiscLayout& a, const nuvaro::DiscLayout& b) {
 void checkPaths(const nuvaro::DiscLayout& disc) {
     const std::string& path = disc.name;
     const std::string folder = nuvaro::discFolderOf(path);
-    check(path.compare(0, folder.size(), folder) == 0, "a disc's folder begins its path");
+    FUZZ_CHECK(path.compare(0, folder.size(), folder) == 0, "a disc's folder begins its path");
     for (const nuvaro::DiscTitle& title : disc.titles) {
         for (const std::string& chapter : title.chapters) {
             const std::string file = nuvaro::discFilePath(folder, chapter);
-            check(file.size() >= chapter.size() &&
-                      file.compare(file.size() - chapter.size(), chapter.size(), chapter) == 0,
-                  "chapter path '" + printable(file) + "' ends in the chapter's file name");
+            FUZZ_CHECK(file.size() >= chapter.size() &&
+                           file.compare(file.size() - chapter.size(), chapter.size(), chapter) == 0,
+                       "chapter path '" + printable(file) + "' ends in the chapter's file name");
         }
     }
 }
@@ -74,25 +74,25 @@ void checkMap(const nuvaro::DiscLayout& disc, const std::vector<int64_t>& length
     }
     const standin::Timeline timeline(clipLengths);
     const nuvaro::DiscMap map(chaptersPerTitle, timeline);
-    check(map.titleCount() == int(disc.titles.size()), "one title on the map per title");
+    FUZZ_CHECK(map.titleCount() == int(disc.titles.size()), "one title on the map per title");
     int64_t start = 0;
     for (int t = 0; t < map.titleCount(); ++t) {
-        check(map.titleStart(t) == start, "titles follow each other without a gap");
+        FUZZ_CHECK(map.titleStart(t) == start, "titles follow each other without a gap");
         int64_t sum = 0;
         for (int c = 0; c < map.chapterCount(t); ++c) {
-            check(map.chapterStart(t, c) == start + sum, "chapters follow each other");
+            FUZZ_CHECK(map.chapterStart(t, c) == start + sum, "chapters follow each other");
             sum += map.chapterLength(t, c) > 0 ? map.chapterLength(t, c) : 0;
         }
         start += sum;
         const int64_t probe = map.titleStart(t) + map.titleLength(t) / 2;
         const int title = map.titleAt(probe);
         const int chapter = map.chapterAt(probe);
-        check(title >= 0 && title < map.titleCount() && chapter >= 0 &&
-                  chapter < map.chapterCount(title),
-              "a position on the disc lies in a title and one of its chapters");
+        FUZZ_CHECK(title >= 0 && title < map.titleCount() && chapter >= 0 &&
+                       chapter < map.chapterCount(title),
+                   "a position on the disc lies in a title and one of its chapters");
     }
-    check(map.titleAt(-1) >= 0 && map.titleAt(INT64_MAX) == map.titleCount() - 1,
-          "positions before and past the end belong to the first and last titles");
+    FUZZ_CHECK(map.titleAt(-1) >= 0 && map.titleAt(INT64_MAX) == map.titleCount() - 1,
+               "positions before and past the end belong to the first and last titles");
 }
 
 } // namespace
@@ -115,17 +115,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     nuvaro::DiscLayout disc;
     std::string error;
     if (!nuvaro::parseDiscText(text, disc, error)) {
-        check(!error.empty(), "a refused disc says why");
+        FUZZ_CHECK(!error.empty(), "a refused disc says why");
         return 0;
     }
-    check(!disc.name.empty() && !disc.titles.empty(), "a disc has a name and titles");
+    FUZZ_CHECK(!disc.name.empty() && !disc.titles.empty(), "a disc has a name and titles");
     for (const nuvaro::DiscTitle& title : disc.titles) {
-        check(!title.chapters.empty(), "every title has a chapter");
+        FUZZ_CHECK(!title.chapters.empty(), "every title has a chapter");
     }
 
     nuvaro::DiscLayout again;
-    check(nuvaro::parseDiscText(describe(disc), again, error) && sameDisc(disc, again),
-          "the disc written back reads as the same disc: '" + printable(describe(disc)) + "'");
+    FUZZ_CHECK(nuvaro::parseDiscText(describe(disc), again, error) && sameDisc(disc, again),
+               "the disc written back reads as the same disc: '" + printable(describe(disc)) + "'");
 
     checkPaths(disc);
     checkMap(disc, lengths);

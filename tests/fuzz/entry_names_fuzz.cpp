@@ -70,7 +70,7 @@ Label referenceSegmentLabel(const std::string& entry, size_t outSize) {
 // The output as the caller reads it: terminated inside the buffer.
 std::string terminatedText(const char* out, size_t outSize, const char* what) {
     const void* terminator = memchr(out, '\0', outSize);
-    check(terminator != nullptr, std::string(what) + " is not terminated inside its buffer");
+    FUZZ_CHECK(terminator != nullptr, std::string(what) + " is not terminated inside its buffer");
     return std::string(out);
 }
 
@@ -94,20 +94,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (outSize > 0) {
         const std::string name = terminatedText(out.get(), outSize, "display name");
         const std::string expected = referenceDisplayName(entryText, outSize);
-        check(name == expected, "display name of '" + printable(entryText) + "' is '" +
-                                    printable(name) + "', expected '" + printable(expected) + "'");
+        FUZZ_CHECK(name == expected, "display name of '" + printable(entryText) + "' is '" +
+                                         printable(name) + "', expected '" + printable(expected) +
+                                         "'");
     }
 
     memset(out.get(), 'X', outSize);
     const bool hasItem = segmentLabel(entry.get(), out.get(), outSize);
     const Label expected = referenceSegmentLabel(entryText, outSize);
-    check(hasItem == expected.hasItem,
-          "segment item for '" + printable(entryText) + "': " + (hasItem ? "one" : "none"));
+    FUZZ_CHECK(hasItem == expected.hasItem,
+               "segment item for '" + printable(entryText) + "': " + (hasItem ? "one" : "none"));
     if (outSize > 0) {
         const std::string label = terminatedText(out.get(), outSize, "segment label");
-        check(label == expected.text, "segment label of '" + printable(entryText) + "' is '" +
-                                          printable(label) + "', expected '" +
-                                          printable(expected.text) + "'");
+        FUZZ_CHECK(label == expected.text, "segment label of '" + printable(entryText) + "' is '" +
+                                               printable(label) + "', expected '" +
+                                               printable(expected.text) + "'");
     }
     return 0;
 }

@@ -8,12 +8,19 @@
 #include <string>
 #include <vector>
 
-inline void check(bool holds, const std::string& rule) {
-    if (!holds) {
-        fprintf(stderr, "rule broken: %s\n", rule.c_str());
-        abort();
-    }
+[[noreturn]] inline void ruleBroken(const std::string& rule) {
+    fprintf(stderr, "rule broken: %s\n", rule.c_str());
+    abort();
 }
+
+// Checks a rule; the message, any string expression, is only built when the rule is broken (the
+// targets run millions of times).
+#define FUZZ_CHECK(holds, message)                                                                 \
+    do {                                                                                           \
+        if (!(holds)) {                                                                            \
+            ruleBroken(message);                                                                   \
+        }                                                                                          \
+    } while (0)
 
 // Bytes shown with the unprintable ones escaped, for the messages above.
 inline std::string printable(const std::string& bytes) {

@@ -27,13 +27,13 @@ void checkCommandLine(const std::vector<std::string>& args) {
         while (next < args.size() && args[next] != entry) {
             ++next;
         }
-        check(next < args.size(), "entry '" + printable(entry) + "' is a word of the line");
+        FUZZ_CHECK(next < args.size(), "entry '" + printable(entry) + "' is a word of the line");
         ++next;
-        check(entry.size() <= 2 || entry.compare(0, 2, "--") != 0,
-              "an option is never taken for an entry: '" + printable(entry) + "'");
+        FUZZ_CHECK(entry.size() <= 2 || entry.compare(0, 2, "--") != 0,
+                   "an option is never taken for an entry: '" + printable(entry) + "'");
     }
     if (!options.dvdFolder.empty()) {
-        check(options.openDvd && isFolder(options.dvdFolder), "a DVD folder only with --dvd");
+        FUZZ_CHECK(options.openDvd && isFolder(options.dvdFolder), "a DVD folder only with --dvd");
     }
 }
 
@@ -43,7 +43,7 @@ void checkCommandLine(const std::vector<std::string>& args) {
 // ends in a lead byte of code page 936 that would take the separator after it as its second byte.
 void checkListText(const std::vector<std::string>& entries, const std::string& unsendable) {
     std::vector<char> text = makeListText(entries);
-    check(!text.empty() && text.back() == '\0', "the list text is terminated");
+    FUZZ_CHECK(!text.empty() && text.back() == '\0', "the list text is terminated");
     bool separable = !entries.empty();
     for (const std::string& entry : entries) {
         const unsigned char last = entry.empty() ? 0 : static_cast<unsigned char>(entry.back());
@@ -57,12 +57,13 @@ void checkListText(const std::vector<std::string>& entries, const std::string& u
     }
     Playlist playlist;
     const int32_t separators = parseListText(playlist, text.data());
-    check(separators == int32_t(entries.size()) - 1 && playlist.count() == int32_t(entries.size()),
-          "one entry in the plug-in per entry of the host");
+    FUZZ_CHECK(separators == int32_t(entries.size()) - 1 &&
+                   playlist.count() == int32_t(entries.size()),
+               "one entry in the plug-in per entry of the host");
     for (int32_t i = 0; i < playlist.count(); ++i) {
-        check(entries[size_t(i)] == playlist.at(i),
-              "entry " + std::to_string(i) + " '" + printable(entries[size_t(i)]) +
-                  "' reached the plug-in as '" + printable(playlist.at(i)) + "'");
+        FUZZ_CHECK(entries[size_t(i)] == playlist.at(i),
+                   "entry " + std::to_string(i) + " '" + printable(entries[size_t(i)]) +
+                       "' reached the plug-in as '" + printable(playlist.at(i)) + "'");
     }
 }
 
@@ -83,10 +84,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const std::vector<std::string> entries = playlistFileEntries(input);
     for (const std::string& entry : entries) {
-        check(entry.find_first_of("\r\n") == std::string::npos && entry[0] != '#' &&
-                  entry.find_first_not_of(" \t") != std::string::npos,
-              "a playlist file entry is one line, not blank, not a comment: '" + printable(entry) +
-                  "'");
+        FUZZ_CHECK(entry.find_first_of("\r\n") == std::string::npos && entry[0] != '#' &&
+                       entry.find_first_not_of(" \t") != std::string::npos,
+                   "a playlist file entry is one line, not blank, not a comment: '" +
+                       printable(entry) + "'");
     }
     checkListText(entries, std::string("|\0", 2));
     checkListText(args, std::string("|\r\0", 3));

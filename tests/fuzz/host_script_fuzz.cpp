@@ -30,25 +30,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     const Script script = parseScript(text);
     const size_t lines = lineCount(text);
-    check(script.steps.size() + script.errors.size() <= lines, "at most one step or error a line");
+    FUZZ_CHECK(script.steps.size() + script.errors.size() <= lines,
+               "at most one step or error a line");
 
     int previous = 0;
     for (const ScriptStep& step : script.steps) {
-        check(step.lineNumber > previous && size_t(step.lineNumber) <= lines,
-              "steps keep the order of their lines");
+        FUZZ_CHECK(step.lineNumber > previous && size_t(step.lineNumber) <= lines,
+                   "steps keep the order of their lines");
         previous = step.lineNumber;
-        check(!step.line.empty() && step.line[0] != '#' && step.line.front() != ' ' &&
-                  step.line.back() != ' ' && step.line.find('\n') == std::string::npos,
-              "a step's line is one trimmed command: '" + printable(step.line) + "'");
+        FUZZ_CHECK(!step.line.empty() && step.line[0] != '#' && step.line.front() != ' ' &&
+                       step.line.back() != ' ' && step.line.find('\n') == std::string::npos,
+                   "a step's line is one trimmed command: '" + printable(step.line) + "'");
         const Script again = parseScript(step.line);
-        check(again.errors.empty() && again.steps.size() == 1 && sameStep(again.steps[0], step),
-              "the line '" + printable(step.line) + "' read again gives the same step");
+        FUZZ_CHECK(again.errors.empty() && again.steps.size() == 1 &&
+                       sameStep(again.steps[0], step),
+                   "the line '" + printable(step.line) + "' read again gives the same step");
     }
     for (const std::string& error : script.errors) {
-        check(error.compare(0, 5, "line ") == 0 && error.find(": ") != std::string::npos,
-              "an error names its line: '" + printable(error) + "'");
+        FUZZ_CHECK(error.compare(0, 5, "line ") == 0 && error.find(": ") != std::string::npos,
+                   "an error names its line: '" + printable(error) + "'");
         const unsigned long number = std::stoul(error.substr(5));
-        check(number >= 1 && number <= lines, "an error's line number is in the script");
+        FUZZ_CHECK(number >= 1 && number <= lines, "an error's line number is in the script");
     }
     return 0;
 }

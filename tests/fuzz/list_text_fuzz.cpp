@@ -81,25 +81,26 @@ void splitAndCompare(Playlist& playlist, const std::string& text) {
         std::unique_ptr<char[]> host(new char[text.size() + 1]);
         memcpy(host.get(), text.c_str(), text.size() + 1);
         const int32_t separators = parseListText(playlist, host.get());
-        check(separators == expected.separators,
-              "separators " + std::to_string(separators) + ", expected " +
-                  std::to_string(expected.separators) + " in '" + printable(text) + "'");
-        check(std::string(host.get(), text.size() + 1) == expected.bufferAfter,
-              "host buffer '" + printable(std::string(host.get(), text.size() + 1)) +
-                  "', expected '" + printable(expected.bufferAfter) + "'");
+        FUZZ_CHECK(separators == expected.separators,
+                   "separators " + std::to_string(separators) + ", expected " +
+                       std::to_string(expected.separators) + " in '" + printable(text) + "'");
+        FUZZ_CHECK(std::string(host.get(), text.size() + 1) == expected.bufferAfter,
+                   "host buffer '" + printable(std::string(host.get(), text.size() + 1)) +
+                       "', expected '" + printable(expected.bufferAfter) + "'");
     }
-    check(playlist.count() == int32_t(expected.entries.size()),
-          "count " + std::to_string(playlist.count()) + ", expected " +
-              std::to_string(expected.entries.size()) + " in '" + printable(text) + "'");
-    check(playlist.count() == expected.separators + 1, "count is one more than the separators");
+    FUZZ_CHECK(playlist.count() == int32_t(expected.entries.size()),
+               "count " + std::to_string(playlist.count()) + ", expected " +
+                   std::to_string(expected.entries.size()) + " in '" + printable(text) + "'");
+    FUZZ_CHECK(playlist.count() == expected.separators + 1,
+               "count is one more than the separators");
     for (int32_t i = 0; i < playlist.count(); ++i) {
         const char* entry = playlist.at(i);
-        check(entry != nullptr && entry == expected.entries[size_t(i)],
-              "entry " + std::to_string(i) + " '" + printable(entry ? entry : "(null)") +
-                  "', expected '" + printable(expected.entries[size_t(i)]) + "'");
+        FUZZ_CHECK(entry != nullptr && entry == expected.entries[size_t(i)],
+                   "entry " + std::to_string(i) + " '" + printable(entry ? entry : "(null)") +
+                       "', expected '" + printable(expected.entries[size_t(i)]) + "'");
     }
-    check(playlist.at(-1) == nullptr && playlist.at(playlist.count()) == nullptr,
-          "lookups outside the list give null");
+    FUZZ_CHECK(playlist.at(-1) == nullptr && playlist.at(playlist.count()) == nullptr,
+               "lookups outside the list give null");
 }
 
 } // namespace

@@ -26,16 +26,16 @@ std::string shown(const DvdTimeCode& t) {
 
 void checkPluginTimeCodes(const DvdTimeCode& time, uint32_t seconds, uint8_t frames) {
     const uint64_t expected = uint64_t(time.hours) * 3600 + time.minutes * 60 + time.seconds;
-    check(timeCodeSeconds(time) == expected, "seconds of " + shown(time));
+    FUZZ_CHECK(timeCodeSeconds(time) == expected, "seconds of " + shown(time));
 
     const DvdTimeCode target = timeCodeAt(seconds, frames);
-    check(target.frames == frames, "the seek target keeps the frames");
-    check(target.minutes < 60 && target.seconds < 60,
-          "minutes and seconds of " + std::to_string(seconds) + " below 60: " + shown(target));
-    check(target.hours == uint8_t(seconds / 3600), "hours are the low 8 bits");
+    FUZZ_CHECK(target.frames == frames, "the seek target keeps the frames");
+    FUZZ_CHECK(target.minutes < 60 && target.seconds < 60,
+               "minutes and seconds of " + std::to_string(seconds) + " below 60: " + shown(target));
+    FUZZ_CHECK(target.hours == uint8_t(seconds / 3600), "hours are the low 8 bits");
     if (seconds < 256u * 3600) {
-        check(timeCodeSeconds(target) == seconds,
-              std::to_string(seconds) + " s round trip gives " + shown(target));
+        FUZZ_CHECK(timeCodeSeconds(target) == seconds,
+                   std::to_string(seconds) + " s round trip gives " + shown(target));
     }
 }
 
@@ -45,15 +45,16 @@ void checkNavigatorTimeCodes(int64_t ms, int period) {
     const int fps = period > 0 ? 1000 / period : 25;
     const DvdTimeCode time = nuvaro::toTimeCode(ms, fps);
     const int64_t clamped = ms < 0 ? 0 : ms;
-    check(time.minutes < 60 && time.seconds < 60, "minutes and seconds below 60: " + shown(time));
+    FUZZ_CHECK(time.minutes < 60 && time.seconds < 60,
+               "minutes and seconds below 60: " + shown(time));
     const int64_t back = nuvaro::fromTimeCode(time, fps);
-    check(back >= 0, "a time code is never before 0");
+    FUZZ_CHECK(back >= 0, "a time code is never before 0");
     if (clamped < int64_t(256) * 3600 * 1000) {
-        check(back <= clamped && clamped / 1000 == back / 1000,
-              std::to_string(ms) + " ms at " + std::to_string(fps) + " fps is " + shown(time) +
-                  ", back " + std::to_string(back) + " ms: not in the same second");
+        FUZZ_CHECK(back <= clamped && clamped / 1000 == back / 1000,
+                   std::to_string(ms) + " ms at " + std::to_string(fps) + " fps is " + shown(time) +
+                       ", back " + std::to_string(back) + " ms: not in the same second");
     } else {
-        check(time.hours == 255, "hours held to 255 for " + std::to_string(ms) + " ms");
+        FUZZ_CHECK(time.hours == 255, "hours held to 255 for " + std::to_string(ms) + " ms");
     }
 }
 
@@ -64,23 +65,23 @@ void checkStreamTime(uint32_t units, uint32_t scale, uint32_t rate, int64_t ms) 
                                std::to_string(rate) + " s";
     const int64_t time = standin::unitsToMs(units, scale, rate);
     if (scale == 0 || rate == 0) {
-        check(time == 0 && standin::msToUnits(ms, scale, rate) == 0, "no time without a rate");
+        FUZZ_CHECK(time == 0 && standin::msToUnits(ms, scale, rate) == 0, "no time without a rate");
         return;
     }
     const unsigned __int128 exact = (unsigned __int128)units * scale * 1000 / rate;
     const int64_t expected =
         exact > (unsigned __int128)standin::kMaxMediaMs ? standin::kMaxMediaMs : int64_t(exact);
-    check(time == expected,
-          stream + " give " + std::to_string(time) + " ms, expected " + std::to_string(expected));
+    FUZZ_CHECK(time == expected, stream + " give " + std::to_string(time) + " ms, expected " +
+                                     std::to_string(expected));
 
     const int64_t held = ms <= 0 ? 0 : ms > standin::kMaxMediaMs ? standin::kMaxMediaMs : ms;
     const int64_t unit = standin::msToUnits(ms, scale, rate);
     const unsigned __int128 exactUnit = (unsigned __int128)held * rate / ((uint64_t)scale * 1000);
-    check(unit >= 0 && (unsigned __int128)unit == exactUnit,
-          std::to_string(ms) + " ms is unit " + std::to_string(unit) + " of " + stream);
+    FUZZ_CHECK(unit >= 0 && (unsigned __int128)unit == exactUnit,
+               std::to_string(ms) + " ms is unit " + std::to_string(unit) + " of " + stream);
     if (exactUnit <= UINT32_MAX) {
-        check(standin::unitsToMs(uint32_t(unit), scale, rate) <= held,
-              "the unit showing at a time starts no later than it");
+        FUZZ_CHECK(standin::unitsToMs(uint32_t(unit), scale, rate) <= held,
+                   "the unit showing at a time starts no later than it");
     }
 }
 

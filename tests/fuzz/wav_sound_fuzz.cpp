@@ -38,9 +38,9 @@ void convertAndCheck(const uint8_t* samples, uint64_t frames, const WaveFormat& 
         const uint8_t* frame = samples + size_t(i) * format.blockAlign;
         sides[2 * i] = sampleOf(frame, 0, bits);
         sides[2 * i + 1] = channels > 1 ? sampleOf(frame, 1, bits) : sides[2 * i];
-        check(stereo[2 * i] == sides[2 * i] && stereo[2 * i + 1] == sides[2 * i + 1],
-              "frame " + std::to_string(i) + " of " + std::to_string(channels) + " x " +
-                  std::to_string(bits) + " bits becomes its first two channels");
+        FUZZ_CHECK(stereo[2 * i] == sides[2 * i] && stereo[2 * i + 1] == sides[2 * i + 1],
+                   "frame " + std::to_string(i) + " of " + std::to_string(channels) + " x " +
+                       std::to_string(bits) + " bits becomes its first two channels");
     }
     applyChannelMode(stereo.get(), count, mode, leftVolume, rightVolume);
     for (int i = 0; i < count; ++i) {
@@ -53,10 +53,10 @@ void convertAndCheck(const uint8_t* samples, uint64_t frames, const WaveFormat& 
         } else if (mode == MODE_MIXED) {
             left = right = (left + right) / 2;
         }
-        check(stereo[2 * i] == left * leftVolume / 100 &&
-                  stereo[2 * i + 1] == right * rightVolume / 100,
-              "mode " + std::to_string(mode) + " and volumes " + std::to_string(leftVolume) + "/" +
-                  std::to_string(rightVolume) + " on frame " + std::to_string(i));
+        FUZZ_CHECK(stereo[2 * i] == left * leftVolume / 100 &&
+                       stereo[2 * i + 1] == right * rightVolume / 100,
+                   "mode " + std::to_string(mode) + " and volumes " + std::to_string(leftVolume) +
+                       "/" + std::to_string(rightVolume) + " on frame " + std::to_string(i));
     }
 }
 
@@ -78,19 +78,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case WavFileCheck::Unplayable:
         return 0;
     case WavFileCheck::Playable: {
-        check(playablePcm(wav.format), "a playable WAV file has a playable format");
+        FUZZ_CHECK(playablePcm(wav.format), "a playable WAV file has a playable format");
         const uint64_t frames = wavSampleFrames(wav, fileBytes);
         if (!wav.hasData) {
-            check(frames == 0, "no sample frames without a data chunk");
+            FUZZ_CHECK(frames == 0, "no sample frames without a data chunk");
             return 0;
         }
-        check(wav.dataOffset <= fileBytes, "the data chunk starts inside the file");
+        FUZZ_CHECK(wav.dataOffset <= fileBytes, "the data chunk starts inside the file");
         const uint64_t bytes = frames * wav.format.blockAlign;
-        check(bytes <= fileBytes - wav.dataOffset && bytes <= wav.dataBytes,
-              "the frames counted lie in the file and in the data chunk");
+        FUZZ_CHECK(bytes <= fileBytes - wav.dataOffset && bytes <= wav.dataBytes,
+                   "the frames counted lie in the file and in the data chunk");
         // The same header at the start of a longer file: never more than the chunk holds.
-        check(wavSampleFrames(wav, fileBytes + UINT32_MAX) <= wav.dataBytes / wav.format.blockAlign,
-              "a longer file has no more frames than its data chunk");
+        FUZZ_CHECK(wavSampleFrames(wav, fileBytes + UINT32_MAX) <=
+                       wav.dataBytes / wav.format.blockAlign,
+                   "a longer file has no more frames than its data chunk");
         convertAndCheck(file.get() + wav.dataOffset, frames, wav.format, mode, leftVolume,
                         rightVolume);
         return 0;
