@@ -22,7 +22,7 @@ set -u
 cd "$(dirname "${BASH_SOURCE[0]}")/.." || exit 1
 
 usage() {
-    sed -n '11,17p' "$0" | sed 's/^# \{0,1\}//' >&2
+    sed -n '/^#   tools\/test.sh \[/,/^# 16 slots/p' "$0" | sed 's/^# \{0,1\}//' >&2
     exit 2
 }
 
