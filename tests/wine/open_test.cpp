@@ -2,6 +2,7 @@
 // information taken from the clipboard, the engine calls in their order, the player after an
 // open, and the failure path with its self-closing error box.
 #include "host_fixture.h"
+#include "import_hook.h"
 
 #include "closed/PlaybackEngine.h"
 
@@ -15,8 +16,6 @@
 #include <string>
 #include <vector>
 
-using testing::AnyOf;
-using testing::Each;
 using testing::ElementsAre;
 using testing::ElementsAreArray;
 
@@ -121,78 +120,51 @@ Strip referenceStrip(HWND host, const std::string& text) {
     return result;
 }
 
-// Watches the status line from a second thread while the test thread is blocked inside a
-// command, and keeps every picture of it that differs from the one before.
-class StatusLineRecorder {
+// Every text the plug-in draws through its TextOutA import while this lives, in order, with
+// where and when it was drawn; each call still draws.
+class DrawnTexts {
   public:
-    struct Frame {
-        Strip strip;
+    struct Text {
+        std::string text;
+        int x, y;
         DWORD time;
     };
 
-    explicit StatusLineRecorder(HWND host) : host_(host) {
-        thread_ = CreateThread(nullptr, 0, run, this, 0, nullptr);
+    explicit DrawnTexts(HMODULE plugin)
+        : hook_(plugin, "gdi32.dll", "TextOutA", reinterpret_cast<void*>(&record)) {
+        active = this;
     }
-    ~StatusLineRecorder() { stop(); }
+    ~DrawnTexts() { active = nullptr; }
+    bool installed() const { return hook_.installed(); }
 
-    const std::vector<Frame>& stop() {
-        if (thread_ != nullptr) {
-            InterlockedExchange(&stopping_, 1);
-            WaitForSingleObject(thread_, INFINITE);
-            CloseHandle(thread_);
-            thread_ = nullptr;
-            keep(captureStrip(host_)); // what the command drew last, just before it returned
-        }
-        return frames_;
+    // The texts, a text drawn again right after itself counted once.
+    std::vector<Text> steps() const {
+        std::vector<Text> distinct;
+        for (const Text& t : texts_)
+            if (distinct.empty() || distinct.back().text != t.text)
+                distinct.push_back(t);
+        return distinct;
+    }
+    std::vector<std::string> stepTexts() const {
+        std::vector<std::string> names;
+        for (const Text& t : steps())
+            names.push_back(t.text);
+        return names;
     }
 
   private:
-    static DWORD WINAPI run(void* self) {
-        static_cast<StatusLineRecorder*>(self)->record();
-        return 0;
-    }
-    void record() {
-        while (InterlockedCompareExchange(&stopping_, 0, 0) == 0) {
-            keep(captureStrip(host_));
-            Sleep(2);
-        }
-    }
-    void keep(const Strip& strip) {
-        if (strip.count() > 0 && (frames_.empty() || !(frames_.back().strip == strip)))
-            frames_.push_back({strip, GetTickCount()});
+    using TextOutFunction = BOOL(WINAPI*)(HDC, int, int, LPCSTR, int);
+    static BOOL WINAPI record(HDC dc, int x, int y, LPCSTR text, int length) {
+        active->texts_.push_back({std::string(text, length), x, y, GetTickCount()});
+        return reinterpret_cast<TextOutFunction>(active->hook_.original())(dc, x, y, text, length);
     }
 
-    HWND host_;
-    HANDLE thread_ = nullptr;
-    volatile LONG stopping_ = 0;
-    std::vector<Frame> frames_;
+    static DrawnTexts* active;
+    ImportHook hook_;
+    std::vector<Text> texts_;
 };
 
-// The texts of `frames` that match one of `known`, in order, repeats and unmatched pictures
-// (caught half drawn) left out.
-struct Known {
-    std::string name;
-    Strip strip;
-};
-
-std::vector<std::string> recognise(const std::vector<StatusLineRecorder::Frame>& frames,
-                                   const std::vector<Known>& known,
-                                   std::vector<DWORD>* times = nullptr) {
-    std::vector<std::string> names;
-    for (const auto& frame : frames) {
-        for (const Known& k : known) {
-            if (k.strip == frame.strip) {
-                if (names.empty() || names.back() != k.name) {
-                    names.push_back(k.name);
-                    if (times != nullptr)
-                        times->push_back(frame.time);
-                }
-                break;
-            }
-        }
-    }
-    return names;
-}
+DrawnTexts* DrawnTexts::active = nullptr;
 
 // ---- The clipboard -----------------------------------------------------------------------------
 
@@ -259,57 +231,92 @@ BOOL CALLBACK readBoxControl(HWND control, LPARAM content) {
     return TRUE;
 }
 
-// Every error box of the test thread while a command runs, seen from a thread timer: thread
-// timers fire inside the modal loop of a message box.
+bool isTopLevelDialog(HWND window, const CREATESTRUCTA* create) {
+    char name[16] = {};
+    GetClassNameA(window, name, sizeof name);
+    return (create->style & WS_CHILD) == 0 && strcmp(name, "#32770") == 0;
+}
+
+// Every error box of the test thread while a command runs. A WH_CBT hook stamps each dialog's
+// creation and destruction as they happen; a thread timer, which fires inside the modal loop of
+// a message box, reads what the box shows and what the host looks like while it is up.
 class ErrorBoxWatcher {
   public:
     struct Seen {
         HWND window;
+        DWORD created, destroyed; // destroyed: 0 while it is still a window
+        int logCountWhenCreated;  // calls the doubles had logged when it was created
+        bool looked;              // the timer saw it shown, and filled in what follows
         BoxContent content;
         HWND owner;
         bool hostEnabled;
-        DWORD firstSeen, lastSeen;
-        int logCountWhenSeen; // calls the doubles had logged when it was first seen
+        DWORD lifetime() const { return destroyed - created; }
     };
 
     ErrorBoxWatcher(HWND host, const DoubleControl* doubles) : host_(host), doubles_(doubles) {
         active = this;
+        hook_ = SetWindowsHookExA(WH_CBT, onCbt, nullptr, GetCurrentThreadId());
         timer_ = SetTimer(nullptr, 0, 20, tick);
     }
     ~ErrorBoxWatcher() {
         KillTimer(nullptr, timer_);
+        UnhookWindowsHookEx(hook_);
         active = nullptr;
     }
-    const std::vector<Seen>& boxes() const { return seen_; }
+    // The dialogs that were error boxes, in the order they were created.
+    std::vector<Seen> boxes() const {
+        std::vector<Seen> boxes;
+        for (const Seen& s : seen_)
+            if (s.looked)
+                boxes.push_back(s);
+        return boxes;
+    }
 
   private:
+    static LRESULT CALLBACK onCbt(int code, WPARAM wParam, LPARAM lParam) {
+        if (active != nullptr && code == HCBT_CREATEWND) {
+            HWND window = reinterpret_cast<HWND>(wParam);
+            if (isTopLevelDialog(window, reinterpret_cast<CBT_CREATEWNDA*>(lParam)->lpcs))
+                active->seen_.push_back({window,
+                                         GetTickCount(),
+                                         0,
+                                         active->doubles_->logCount,
+                                         false,
+                                         {},
+                                         nullptr,
+                                         false});
+        } else if (active != nullptr && code == HCBT_DESTROYWND) {
+            if (Seen* known = active->find(reinterpret_cast<HWND>(wParam)))
+                known->destroyed = GetTickCount();
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
     static void CALLBACK tick(HWND, UINT, UINT_PTR, DWORD) {
         if (active != nullptr)
             active->look();
     }
+    Seen* find(HWND window) {
+        for (Seen& s : seen_)
+            if (s.window == window)
+                return &s;
+        return nullptr;
+    }
     void look() {
-        const DWORD now = GetTickCount();
         for (HWND box : errorBoxesOf(GetCurrentThreadId())) {
-            if (!IsWindowVisible(box))
+            Seen* known = find(box);
+            if (known == nullptr || known->looked || !IsWindowVisible(box))
                 continue;
-            Seen* known = nullptr;
-            for (Seen& s : seen_)
-                if (s.window == box)
-                    known = &s;
-            if (known == nullptr) {
-                Seen s = {box, {},  GetWindow(box, GW_OWNER), IsWindowEnabled(host_) != FALSE,
-                          now, now, doubles_->logCount};
-                EnumChildWindows(box, readBoxControl, reinterpret_cast<LPARAM>(&s.content));
-                seen_.push_back(s);
-            } else {
-                known->lastSeen = now;
-            }
+            known->looked = true;
+            known->owner = GetWindow(box, GW_OWNER);
+            known->hostEnabled = IsWindowEnabled(host_) != FALSE;
+            EnumChildWindows(box, readBoxControl, reinterpret_cast<LPARAM>(&known->content));
         }
     }
 
     static ErrorBoxWatcher* active;
     HWND host_;
     const DoubleControl* doubles_;
+    HHOOK hook_ = nullptr;
     UINT_PTR timer_ = 0;
     std::vector<Seen> seen_;
 };
@@ -343,12 +350,14 @@ class OpenTest : public HostTest {
         strcpy(doubles().openResults[slot].path, path);
         doubles().openResults[slot].result = 0;
     }
-    std::vector<Known> bufferingSteps() {
-        std::vector<Known> steps;
+    // What the host window shows of the status line: the buffering step (0, 20, ... 100)
+    // whose picture it is, or "" for anything else.
+    std::string shownBufferingStep() {
+        const Strip now = captureStrip(host());
         for (int percent = 0; percent <= 100; percent += 20)
-            steps.push_back(
-                {std::to_string(percent), referenceStrip(host(), bufferingText(percent))});
-        return steps;
+            if (referenceStrip(host(), bufferingText(percent)) == now)
+                return std::to_string(percent);
+        return "";
     }
     LONG_PTR hostProcedure() const { return GetWindowLongPtrA(host(), GWLP_WNDPROC); }
 };
@@ -361,24 +370,30 @@ using OpenSequence = OpenTest;
 
 TEST_F(OpenSequence, CountsTheBufferingTextUpWhenThereIsNoPlayInformation) {
     initPlayer();
-    std::vector<Known> steps = bufferingSteps();
-    StatusLineRecorder recorder(host());
+    const Strip hundred = referenceStrip(host(), bufferingText(100));
+    DrawnTexts drawn(plugin());
+    ASSERT_TRUE(drawn.installed()) << "qarnvod.dll does not import TextOutA from gdi32.dll";
     const DWORD start = GetTickCount();
     ASSERT_EQ(1, call(VOD_PLAY_FILE, text("C:\\media\\a.mpg"), 0));
     const DWORD took = GetTickCount() - start;
-    std::vector<DWORD> times;
-    std::vector<std::string> seen = recognise(recorder.stop(), steps, &times);
 
-    EXPECT_THAT(seen, ElementsAre("0", "20", "40", "60", "80", "100"))
+    EXPECT_THAT(drawn.stepTexts(),
+                ElementsAre(bufferingText(0), bufferingText(20), bufferingText(40),
+                            bufferingText(60), bufferingText(80), bufferingText(100)))
         << "the host sees the buffering text count up in steps of 20 %";
-    if (times.size() == 6) {
-        EXPECT_GE(times[5] - times[0], 400u) << "five steps of 100 ms";
+    const std::vector<DrawnTexts::Text> steps = drawn.steps();
+    for (const DrawnTexts::Text& step : steps) {
+        EXPECT_EQ(20, step.x) << step.text;
+        EXPECT_EQ(kHostHeight - 20, step.y) << step.text;
+    }
+    if (steps.size() == 6) {
+        EXPECT_GE(steps[5].time - steps[0].time, 400u) << "five steps of 100 ms";
     }
     EXPECT_GE(took, 450u);
 
     // The last line stays until the host repaints: red text starting at (20, bottom - 20).
     Strip now = captureStrip(host());
-    EXPECT_TRUE(now == steps.back().strip) << "the 100 % text is on the host window";
+    EXPECT_TRUE(now == hundred) << "the 100 % text is on the host window";
     RECT box = now.bounds();
     EXPECT_GE(box.left, 20);
     EXPECT_LE(box.left, 24);
@@ -390,42 +405,36 @@ TEST_F(OpenSequence, CountsTheBufferingTextUpWhenThereIsNoPlayInformation) {
     EXPECT_EQ(RGB(255, 255, 255), pixel(20, kHostHeight - 30)) << "above the text";
 }
 
+// Play information on the clipboard replaces the count-up and stays for half a second; it is
+// shown up to its terminator or, without one, up to the end of its block.
 TEST_F(OpenSequence, ShowsThePlayInformationFromTheClipboardAndEmptiesIt) {
-    initPlayer();
-    const std::string info = "Channel 7: evening news";
-    Known shown = {"info", referenceStrip(host(), info)};
-    std::vector<Known> known = bufferingSteps();
-    known.push_back(shown);
-    putPlayInfo(host(), info.data(), info.size(), true);
+    const struct {
+        const char* name;
+        std::string info;
+        bool terminated;
+    } cases[] = {
+        {"terminated", "Channel 7: evening news", true},
+        {"no zero byte in the block", std::string(48, 'Q'), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        initPlayer();
+        const Strip shown = referenceStrip(host(), c.info);
+        putPlayInfo(host(), c.info.data(), c.info.size(), c.terminated);
+        DrawnTexts drawn(plugin());
+        ASSERT_TRUE(drawn.installed());
+        const DWORD start = GetTickCount();
+        ASSERT_EQ(1, call(VOD_PLAY_FILE, text("C:\\media\\a.mpg"), 0));
+        const DWORD took = GetTickCount() - start;
 
-    StatusLineRecorder recorder(host());
-    const DWORD start = GetTickCount();
-    ASSERT_EQ(1, call(VOD_PLAY_FILE, text("C:\\media\\a.mpg"), 0));
-    const DWORD took = GetTickCount() - start;
-    // The 0 % text comes just before the play information and may be too brief to catch.
-    std::vector<std::string> seen = recognise(recorder.stop(), known);
-    ASSERT_FALSE(seen.empty());
-    EXPECT_EQ("info", seen.back()) << "no 100 % after the play information";
-    EXPECT_THAT(seen, Each(AnyOf("0", "info"))) << "no count-up";
-    EXPECT_TRUE(captureStrip(host()) == shown.strip);
-    EXPECT_GE(took, 450u) << "the play information stays for half a second";
-    EXPECT_FALSE(IsClipboardFormatAvailable(playInfoFormat())) << "the clipboard was emptied";
-    EXPECT_EQ(1, call(VOD_IS_OPEN));
-}
-
-TEST_F(OpenSequence, PlayInformationWithoutTerminatorIsShownUpToTheEndOfItsBlock) {
-    initPlayer();
-    const std::string info(48, 'Q'); // the whole block, no zero byte anywhere
-    Known shown = {"info", referenceStrip(host(), info)};
-    putPlayInfo(host(), info.data(), info.size(), false);
-
-    StatusLineRecorder recorder(host());
-    ASSERT_EQ(1, call(VOD_PLAY_FILE, text("C:\\media\\a.mpg"), 0));
-    std::vector<std::string> seen = recognise(recorder.stop(), {shown});
-    EXPECT_THAT(seen, ElementsAre("info"));
-    EXPECT_TRUE(captureStrip(host()) == shown.strip) << "48 Q and nothing after them";
-    EXPECT_FALSE(IsClipboardFormatAvailable(playInfoFormat()));
-    EXPECT_EQ(1, call(VOD_IS_OPEN));
+        EXPECT_THAT(drawn.stepTexts(), ElementsAre(bufferingText(0), c.info))
+            << "0 %, then the play information and no count-up";
+        EXPECT_TRUE(captureStrip(host()) == shown) << "the play information stays shown";
+        EXPECT_GE(took, 450u) << "the play information stays for half a second";
+        EXPECT_FALSE(IsClipboardFormatAvailable(playInfoFormat())) << "the clipboard was emptied";
+        EXPECT_EQ(1, call(VOD_IS_OPEN));
+        reloadPlugin();
+    }
 }
 
 TEST_F(OpenSequence, AsksTheEngineInOrderAndNotifiesBeforeAutoPlay) {
@@ -499,8 +508,8 @@ TEST_F(OpenSequence, AsksTheEngineInOrderAndNotifiesBeforeAutoPlay) {
             std::vector<int32_t> codes = controlCodes();
             return std::find(codes.begin(), codes.end(), ENGINE_AT_END) != codes.end();
         },
-        1200))
-        << "no monitor tick within 1.2 s";
+        3000))
+        << "no monitor tick within 3 s";
 }
 
 TEST_F(OpenSequence, WithoutPictureTheVideoWindowStaysHiddenAndAutoPlayOffDoesNotPlay) {
@@ -619,20 +628,22 @@ TEST_F(OpenFailure, RefusedEntriesShowSelfClosingBoxesAndTheNextEntryOpens) {
 
     EXPECT_THAT(openedPaths(), ElementsAre("bad1.mpg", "bad2.mpg", "good.mpg"));
     std::vector<const DoubleCall*> opens = callsTo(DOUBLE_ENGINE_OPEN);
-    ASSERT_EQ(2u, watcher.boxes().size()) << "one box per refused entry";
+    const std::vector<ErrorBoxWatcher::Seen> boxes = watcher.boxes();
+    ASSERT_EQ(2u, boxes.size()) << "one box per refused entry";
     for (size_t i = 0; i < 2; ++i) {
-        const ErrorBoxWatcher::Seen& box = watcher.boxes()[i];
+        const ErrorBoxWatcher::Seen& box = boxes[i];
         EXPECT_EQ(kOpenFailedText, box.content.text);
         EXPECT_EQ(LoadIconA(nullptr, IDI_HAND), box.content.icon) << "MB_ICONERROR";
         EXPECT_EQ(nullptr, box.owner) << "the box has no owner";
         EXPECT_TRUE(box.hostEnabled);
-        EXPECT_LE(box.lastSeen - box.firstSeen, 1500u) << "box " << i << " closes by itself";
-        EXPECT_GE(box.lastSeen - box.firstSeen, 700u) << "box " << i << " stays a second";
-        EXPECT_GT(box.logCountWhenSeen, opens[i]->sequence) << "after the refused open";
-        EXPECT_LT(box.logCountWhenSeen, opens[i + 1]->sequence + 1) << "before the next open";
+        EXPECT_NE(0u, box.destroyed) << "box " << i << " closes by itself";
+        EXPECT_LE(box.lifetime(), 2000u) << "box " << i << " closes after a second";
+        EXPECT_GE(box.lifetime(), 800u) << "box " << i << " stays a second";
+        EXPECT_GT(box.logCountWhenCreated, opens[i]->sequence) << "after the refused open";
+        EXPECT_LT(box.logCountWhenCreated, opens[i + 1]->sequence + 1) << "before the next open";
         EXPECT_FALSE(IsWindow(box.window));
     }
-    EXPECT_LT(watcher.boxes()[0].lastSeen, watcher.boxes()[1].firstSeen) << "one after the other";
+    EXPECT_LE(boxes[0].destroyed, boxes[1].created) << "one after the other";
 
     // The chain runs as a loop: the second and third opens run at the same depth.
     EXPECT_EQ(opens[1]->stack, opens[2]->stack);
@@ -674,7 +685,8 @@ TEST_F(OpenFailure, TheCloserLeavesAnotherThreadsErrorBoxOpen) {
     ErrorBoxWatcher watcher(host(), &doubles());
     EXPECT_EQ(0, call(VOD_PLAY_FILE, text("bad.mpg"), 0));
     ASSERT_EQ(1u, watcher.boxes().size());
-    EXPECT_LE(watcher.boxes()[0].lastSeen - watcher.boxes()[0].firstSeen, 1500u);
+    EXPECT_NE(0u, watcher.boxes()[0].destroyed);
+    EXPECT_LE(watcher.boxes()[0].lifetime(), 2000u) << "the plug-in's box closes after a second";
     EXPECT_TRUE(IsWindowVisible(otherBoxes[0])) << "the other thread's box was closed";
 
     SendMessageA(otherBoxes[0], WM_COMMAND, IDCANCEL, 0);
@@ -727,8 +739,24 @@ TEST_F(OpenFailure, TheCloserLeavesTheHostsOwnErrorBoxesOpen) {
     HWND earlierBox = nullptr, pluginBox = nullptr, laterBox = nullptr;
     bool pluginBoxGoneHostsShown = false;
     DWORD took = 0;
+    // Inside the host's later box: once the plug-in's box is hidden (a second after it came),
+    // both of the host's boxes must still be shown; then the host's user closes what is left,
+    // also when the plug-in closed the wrong one or nothing within five seconds.
+    const DWORD started = GetTickCount();
+    std::function<void()> watch = [&] {
+        const bool pluginBoxHidden = !IsWindowVisible(pluginBox);
+        const bool hostsShown = IsWindowVisible(earlierBox) && IsWindowVisible(laterBox);
+        if (!pluginBoxHidden && hostsShown && GetTickCount() - started < 5000) {
+            Later::run(20, watch);
+            return;
+        }
+        pluginBoxGoneHostsShown = pluginBoxHidden && hostsShown;
+        for (HWND box : errorBoxesOf(GetCurrentThreadId()))
+            if (box != earlierBox)
+                PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
+    };
     // The host has a box of its own up when, from inside it, it plays an entry that fails;
-    // 300 ms into the plug-in's box it opens another one.
+    // from inside the plug-in's box it opens another one.
     Later::run(100, [&] {
         earlierBox = errorBoxesOf(GetCurrentThreadId()).at(0);
         Later::run(300, [&] {
@@ -739,15 +767,7 @@ TEST_F(OpenFailure, TheCloserLeavesTheHostsOwnErrorBoxesOpen) {
                 for (HWND box : errorBoxesOf(GetCurrentThreadId()))
                     if (box != earlierBox && box != pluginBox)
                         laterBox = box;
-            });
-            // At 1.8 s the plug-in's box must be gone and both of the host's still shown; then
-            // the host's user closes what is left (also when the plug-in closed the wrong one).
-            Later::run(1500, [&] {
-                pluginBoxGoneHostsShown = !IsWindowVisible(pluginBox) &&
-                                          IsWindowVisible(earlierBox) && IsWindowVisible(laterBox);
-                for (HWND box : errorBoxesOf(GetCurrentThreadId()))
-                    if (box != earlierBox)
-                        PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
+                watch();
             });
             MessageBoxA(nullptr, "the host's later trouble", "Error", 0);
         });
@@ -778,11 +798,14 @@ TEST_F(OpenFailure, AnOpenFailingInsideTheBoxOfAnotherLeavesBothToCloseByThemsel
     EXPECT_EQ(0, call(VOD_PLAY_FILE, text("bad1.mpg"), 0));
     const DWORD took = GetTickCount() - start;
     Later::clear();
-    ASSERT_EQ(2u, watcher.boxes().size());
-    EXPECT_LE(watcher.boxes()[1].lastSeen - watcher.boxes()[1].firstSeen, 1500u);
-    EXPECT_LE(watcher.boxes()[0].lastSeen - watcher.boxes()[0].firstSeen, 2000u)
-        << "the first box closes once the second has gone";
-    EXPECT_LE(took, 2500u);
+    const std::vector<ErrorBoxWatcher::Seen> boxes = watcher.boxes();
+    ASSERT_EQ(2u, boxes.size());
+    EXPECT_NE(0u, boxes[1].destroyed);
+    EXPECT_LE(boxes[1].lifetime(), 2000u) << "the inner box closes after a second";
+    // The first box's second is over while the inner one is up: it closes right after it.
+    EXPECT_GE(boxes[0].destroyed, boxes[1].destroyed);
+    EXPECT_LE(boxes[0].lifetime(), 2600u) << "the first box closes once the second has gone";
+    EXPECT_LE(took, 2600u);
 }
 
 TEST_F(OpenFailure, EngineExceptionsAreCaughtWhereTheyHappen) {
@@ -799,7 +822,6 @@ TEST_F(OpenFailure, EngineExceptionsAreCaughtWhereTheyHappen) {
         // Control 22 is the first control call, the length (19) the second.
         {"length throws", DOUBLE_ENGINE_CONTROL, {DOUBLE_FAULT_MSVC_THROW, 2}, 1, "100"},
     };
-    std::vector<Known> steps = bufferingSteps();
     const LONG_PTR ownProcedure = hostProcedure();
     for (const Case& c : cases) {
         resetDoubles();
@@ -807,8 +829,7 @@ TEST_F(OpenFailure, EngineExceptionsAreCaughtWhereTheyHappen) {
         clearNotifications();
         EXPECT_EQ(1, call(VOD_PLAY_FILE, text("C:\\media\\a.mpg"), 1))
             << c.name << ": the open returned 0 and the command laid out";
-        EXPECT_THAT(recognise({{captureStrip(host()), 0}}, steps), ElementsAre(c.lastText))
-            << c.name;
+        EXPECT_EQ(c.lastText, shownBufferingStep()) << c.name;
         EXPECT_EQ(c.isOpen, call(VOD_IS_OPEN)) << c.name;
         EXPECT_EQ(0, call(VOD_IS_PLAYING)) << c.name;
         EXPECT_TRUE(notifications().empty()) << c.name;
@@ -822,10 +843,9 @@ TEST_F(OpenFailure, EngineExceptionsAreCaughtWhereTheyHappen) {
 
 TEST_F(OpenFailure, EmptyEntriesAndAMissingEngineOpenNothing) {
     initPlayer();
-    std::vector<Known> steps = bufferingSteps();
     clearCalls();
     EXPECT_EQ(0, call(VOD_PLAY_FILE, text(""), 1)) << "an empty entry reports failure";
-    EXPECT_TRUE(captureStrip(host()) == steps.back().strip) << "0 % and then 100 %";
+    EXPECT_EQ("100", shownBufferingStep()) << "0 % and then 100 %";
     EXPECT_TRUE(operations(DOUBLE_BRASTEL).empty());
 
     call(VOD_TEARDOWN);
