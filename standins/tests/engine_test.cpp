@@ -135,13 +135,19 @@ TEST_F(EngineTest, RateFollowsControl5) {
     for (const auto& c : cases) {
         engine_->control(ENGINE_CONTROL_5, c.rate, 0);
         engine_->position(0, ENGINE_SEEK);
-        const DWORD start = timeGetTime();
         engine_->play();
-        pump(200);
-        const int32_t position = engine_->position(0, ENGINE_TELL);
-        const DWORD elapsed = timeGetTime() - start;
+        // Two readings while it plays: however long play() or the pump took on a busy machine,
+        // the position moves by the rate times the time between them. At twice the speed the
+        // second reading is far from the end of the 1 s clip.
+        const DWORD firstTime = timeGetTime();
+        const int32_t first = engine_->position(0, ENGINE_TELL);
+        pump(150);
+        const DWORD secondTime = timeGetTime();
+        const int32_t second = engine_->position(0, ENGINE_TELL);
         engine_->pause();
-        EXPECT_NEAR(position / double(elapsed), c.speed, 0.25 * c.speed) << "rate " << c.rate;
+        EXPECT_NEAR((second - first) / double(secondTime - firstTime), c.speed, 0.25 * c.speed)
+            << "rate " << c.rate << ": " << first << " ms, then " << second << " ms after "
+            << secondTime - firstTime << " ms";
     }
 }
 

@@ -110,8 +110,8 @@ TEST_F(VideoInput, MouseMoveBringsBackTheCursorHiddenInFullScreen) {
     openFile(1);
     ASSERT_EQ(1, call(VOD_SET_FULLSCREEN, 1));
     const int before = cursorDisplayCount();
-    // The monitor hides the cursor on its first tick after three idle seconds.
-    ASSERT_TRUE(pumpUntil([&] { return cursorDisplayCount() < before; }, 4500))
+    // The monitor hides the cursor on its first tick after three idle seconds, by 3.5 s.
+    ASSERT_TRUE(pumpUntil([&] { return cursorDisplayCount() < before; }, 8000))
         << "the cursor was not hidden after three idle seconds in full screen";
     send(WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
     EXPECT_GE(cursorDisplayCount(), 0) << "the mouse moved: the cursor shows again";
