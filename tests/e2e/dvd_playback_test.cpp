@@ -41,8 +41,8 @@ TEST_F(DvdPlayback, DiscOpensFillsItsMenusAndReportsItsEnd) {
     EXPECT_TRUE(contains(menus.titles[1], "Second title")) << menus.titles[1];
     EXPECT_EQ(2u, menus.chapters.size()) << "chapters of the first title";
 
-    pump(100);
-    const QuadrantReading shown = readShownFrame(videoScreenRect());
+    const QuadrantReading shown = waitForPicture(
+        [](const QuadrantReading& r) { return r.clip() == TestMedia::kChapter.clip; });
     ASSERT_TRUE(shown.oneFrame()) << "the disc's picture is not in the video window:" << shown;
     EXPECT_EQ(TestMedia::kChapter.clip, shown.clip());
 

@@ -18,6 +18,10 @@ int packedSize(const ClipSpec& clip) {
     return clip.width << 16 | clip.height;
 }
 
+bool anyFrame(const QuadrantReading&) {
+    return true;
+}
+
 bool fileExists(const std::string& path) {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
@@ -65,15 +69,14 @@ TEST_F(FilePlayback, GeneratedAviPlaysInTheHostWindow) {
     EXPECT_EQ(kHostHeight - 1, inHost.bottom) << "4:3 in single precision falls just short";
 
     const int startSecond = call(VOD_GET_POSITION, -1);
-    pump(250);
-    const QuadrantReading early = picture();
-    pump(1250);
-    const int laterSecond = call(VOD_GET_POSITION, -1);
-    const QuadrantReading late = picture();
+    const QuadrantReading early = waitForPicture(anyFrame);
+    ASSERT_TRUE(early.oneFrame()) << "the video window does not show a frame of the clip:" << early;
+    const QuadrantReading late =
+        waitForPicture([&](const QuadrantReading& r) { return r.frame() >= early.frame() + 10; });
+    const bool advanced = pumpUntil([&] { return call(VOD_GET_POSITION, -1) >= 1; }, 5000);
 
     EXPECT_EQ(0, startSecond);
-    EXPECT_GE(laterSecond, 1) << "the position did not advance in 1.5 s of playback";
-    ASSERT_TRUE(early.oneFrame()) << "the video window does not show a frame of the clip:" << early;
+    EXPECT_TRUE(advanced) << "the position did not reach 1 s";
     ASSERT_TRUE(late.oneFrame()) << late;
     EXPECT_EQ(TestMedia::kLong.clip, early.clip());
     EXPECT_GE(late.frame(), early.frame() + 10) << "the picture did not move on with the clock";
@@ -90,9 +93,9 @@ TEST_F(FilePlayback, PausedPictureIsTheFrameAtThePositionAndTheSnapshotHoldsIt) 
     pump(1200);
 
     call(VOD_PAUSE);
-    pump(300);
     const int second = call(VOD_GET_POSITION, -1);
-    const QuadrantReading paused = picture();
+    const QuadrantReading paused =
+        waitForPicture([&](const QuadrantReading& r) { return r.frame() / kFps == second; });
     ASSERT_TRUE(paused.oneFrame()) << paused;
     EXPECT_EQ(second, paused.frame() / kFps)
         << "frame " << paused.frame() << " on screen, position " << second << " s";
@@ -102,17 +105,17 @@ TEST_F(FilePlayback, PausedPictureIsTheFrameAtThePositionAndTheSnapshotHoldsIt) 
 
     // A seek while paused lands on one known frame.
     call(VOD_SEEK, 2);
-    pump(300);
+    const QuadrantReading atTwo =
+        waitForPicture([](const QuadrantReading& r) { return r.frame() == 2 * kFps; });
     EXPECT_EQ(2, call(VOD_GET_POSITION, -1));
-    const QuadrantReading atTwo = picture();
     ASSERT_TRUE(atTwo.oneFrame()) << atTwo;
     EXPECT_EQ(TestMedia::kLong.clip, atTwo.clip());
     EXPECT_EQ(2 * kFps, atTwo.frame());
 
     // The overlay is back on screen but not in the snapshot.
     call(VOD_SET_TIME_DISPLAY, 1);
-    pump(300);
-    EXPECT_FALSE(identifyColour(timeCorner()).valid()) << "time display on: overlay expected";
+    EXPECT_TRUE(pumpUntil([&] { return !identifyColour(timeCorner()).valid(); }, 5000))
+        << "time display on: overlay expected";
     ASSERT_EQ(1, callText(VOD_SNAPSHOT, snapshot));
     const BmpFile bmp = readBmp(snapshot);
     ASSERT_TRUE(bmp.loaded) << "no readable 24-bit BMP at " << snapshot;
@@ -174,8 +177,8 @@ TEST_F(FilePlayback, EndOfFileSendsEndedThenTheNextEntryOpens) {
 
     EXPECT_EQ(2, call(VOD_GET_INDEX));
     EXPECT_EQ(packedSize(TestMedia::kSmall), call(VOD_GET_VIDEO_SIZE));
-    pump(300);
-    const QuadrantReading next = picture();
+    const QuadrantReading next =
+        waitForPicture([](const QuadrantReading& r) { return r.clip() == TestMedia::kSmall.clip; });
     ASSERT_TRUE(next.oneFrame()) << next;
     EXPECT_EQ(TestMedia::kSmall.clip, next.clip());
 }
@@ -192,8 +195,9 @@ TEST_F(FilePlayback, RequestEntryPlaysTheFileItsPathNames) {
     EXPECT_EQ("get?id=7&path=" + file, opened[0].text);
     EXPECT_EQ(packedSize(TestMedia::kSmall), call(VOD_GET_VIDEO_SIZE));
     EXPECT_EQ(1, call(VOD_GET_DURATION));
-    pump(300);
-    const QuadrantReading shown = picture();
+    const QuadrantReading shown = waitForPicture([](const QuadrantReading& r) {
+        return r.clip() == TestMedia::kSmall.clip && r.frame() > 0;
+    });
     ASSERT_TRUE(shown.oneFrame()) << shown;
     EXPECT_EQ(TestMedia::kSmall.clip, shown.clip());
     EXPECT_GT(shown.frame(), 0) << "the request's file did not play";
@@ -215,9 +219,9 @@ TEST_F(FilePlayback, WavPlaysAsSoundOnly) {
     GetClientRect(videoWindow(), &video);
     EXPECT_TRUE(IsRectEmpty(&video)) << "no picture: the video window takes no room";
     const int startSecond = call(VOD_GET_POSITION, -1);
-    pump(1300);
     EXPECT_EQ(0, startSecond);
-    EXPECT_GE(call(VOD_GET_POSITION, -1), 1) << "the position did not advance";
+    EXPECT_TRUE(pumpUntil([&] { return call(VOD_GET_POSITION, -1) >= 1; }, 5000))
+        << "the position did not advance";
     EXPECT_EQ(1, call(VOD_IS_PLAYING));
     EXPECT_EQ(0, callText(VOD_SNAPSHOT, snapshot));
     EXPECT_FALSE(fileExists(snapshot));

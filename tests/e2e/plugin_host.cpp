@@ -204,6 +204,19 @@ bool PluginHost::waitForNotification(int code, int timeoutMs, size_t n) {
     return pumpUntil([&] { return notificationsOf(code).size() >= n; }, timeoutMs);
 }
 
+e2e::QuadrantReading
+PluginHost::waitForPicture(const std::function<bool(const e2e::QuadrantReading&)>& wanted,
+                           int timeoutMs) {
+    e2e::QuadrantReading shown;
+    pumpUntil(
+        [&] {
+            shown = e2e::readShownFrame(videoScreenRect());
+            return shown.oneFrame() && wanted(shown);
+        },
+        timeoutMs);
+    return shown;
+}
+
 DvdMenuItems PluginHost::readDvdMenusFromPopup() {
     DvdMenuItems items;
     popupReading = &items;

@@ -9,6 +9,7 @@
 // (taken from the thread's queue, as a WH_GETMESSAGE hook sees) or sent.
 #pragma once
 
+#include "pictures.h"
 #include "qarnvod.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +67,11 @@ class PluginHost : public testing::Test {
     bool pumpUntil(const std::function<bool()>& done, int timeoutMs);
     // Waits for the n-th notification of `code` (1 = the first).
     bool waitForNotification(int code, int timeoutMs, size_t n = 1);
+    // Pumps until the video window shows one whole frame for which `wanted` holds, for at most
+    // timeoutMs; returns the last picture read (check it: it is what the host saw by then).
+    e2e::QuadrantReading
+    waitForPicture(const std::function<bool(const e2e::QuadrantReading&)>& wanted,
+                   int timeoutMs = 5000);
 
     // Opens the context menu with a right click on the video window and reads the DVD title
     // and chapter submenus from the popup while it is open, then closes it.
