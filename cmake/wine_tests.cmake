@@ -5,8 +5,16 @@
 # not at build time.
 include(GoogleTest) # in every directory that registers tests: it sets the discovery script there
 
+# The UBSan tree's tests carry its name in front, so that both cross trees run in one CTest pool
+# and a result says which build it came from.
+set(QARNVOD_WINE_TREE_PREFIX "")
+if(QARNVOD_UBSAN_TRAP)
+    set(QARNVOD_WINE_TREE_PREFIX "ubsan.")
+endif()
+
 # qarnvod_wine_tests(<target> PREFIX <name> [FILTER <gtest filter>] [ENVIRONMENT <VAR=value>])
-# registers the program's tests as <name>.<Suite>.<Test>, each with a slot and two minutes.
+# registers the program's tests as [ubsan.]<name>.<Suite>.<Test>, each with a slot and two
+# minutes.
 function(qarnvod_wine_tests target)
     cmake_parse_arguments(PARSE_ARGV 1 arg "" "PREFIX;FILTER;ENVIRONMENT" "")
     get_filename_component(launcher ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../tools/wine-run.sh ABSOLUTE)
@@ -20,7 +28,7 @@ function(qarnvod_wine_tests target)
         set(environment ENVIRONMENT ${arg_ENVIRONMENT})
     endif()
     gtest_discover_tests(${target}
-        TEST_PREFIX "${arg_PREFIX}."
+        TEST_PREFIX "${QARNVOD_WINE_TREE_PREFIX}${arg_PREFIX}."
         ${filter}
         TEST_LIST ${target}_${arg_PREFIX}
         DISCOVERY_MODE PRE_TEST

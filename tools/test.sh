@@ -3,7 +3,7 @@
 #   packages (tools/setup.sh), the native tree $BUILD_ROOT/native and the cross trees
 #   $BUILD_ROOT/win32 and $BUILD_ROOT/win32-ubsan (the same with UBSan in trap mode, whose
 #   failed checks crash the test) built side by side, the native tests, then the Windows tests
-#   of each cross tree under Wine, in parallel, each in a slot of its own (tools/wine-env.sh).
+#   of both cross trees under Wine, in parallel, each in a slot of its own (tools/wine-env.sh).
 #   BUILD_ROOT defaults to build. The trees are built as they ship, RelWithDebInfo
 #   (BUILD_TYPE=Debug for a debug build), with warnings as errors (WARNINGS_AS_ERRORS=OFF to see
 #   them as warnings).
@@ -123,6 +123,16 @@ broken=()
 [ "$native_only" = 1 ] || [ "$ubsan_ok" = 1 ] || broken+=(win32-ubsan)
 [ "$wine_ok" = 1 ] || broken+=("wine environment")
 
+# The Windows tests of every cross tree that built share one CTest run, so that the slots stay
+# busy until the last test of either tree: $BUILD_ROOT/wine-tests lists the trees.
+windows_trees=()
+[ "$native_only" = 1 ] || [ "$win32_ok" = 0 ] || windows_trees+=(win32)
+[ "$native_only" = 1 ] || [ "$ubsan_ok" = 0 ] || windows_trees+=(win32-ubsan)
+mkdir -p "$BUILD_ROOT/wine-tests"
+for tree in "${windows_trees[@]}"; do
+    echo "subdirs(\"$(cd "$BUILD_ROOT/$tree" && pwd)\")"
+done >"$BUILD_ROOT/wine-tests/CTestTestfile.cmake"
+
 # run_ctest NAME [ctest arguments...]: adds the tree's counts to passed and failed.
 run_ctest() {
     local name=$1
@@ -157,17 +167,13 @@ for ((round = 1; round <= rounds; round++)); do
         echo "test: native tests"
         run_ctest native -j"$jobs"
     fi
-    for tree in win32 win32-ubsan; do
-        ok=$win32_ok
-        [ "$tree" = win32 ] || ok=$ubsan_ok
-        if [ "$native_only" = 0 ] && [ "$ok" = 1 ] && [ "$wine_ok" = 1 ]; then
-            echo "test: Windows tests of $tree under Wine, $slots at a time"
-            phase_started=$(date +%s)
-            run_ctest "$tree" -j"$slots" \
-                --resource-spec-file "$QARNVOD_WINE_SLOTS_DIR/resources.json"
-            echo "test: Windows tests of $tree took $(($(date +%s) - phase_started))s"
-        fi
-    done
+    if [ "$native_only" = 0 ] && [ "$wine_ok" = 1 ] && [ "${#windows_trees[@]}" != 0 ]; then
+        echo "test: Windows tests of ${windows_trees[*]} under Wine, $slots at a time"
+        phase_started=$(date +%s)
+        run_ctest wine-tests -j"$slots" \
+            --resource-spec-file "$QARNVOD_WINE_SLOTS_DIR/resources.json"
+        echo "test: Windows tests took $(($(date +%s) - phase_started))s"
+    fi
     if [ "$failed" != "$failed_before" ] && [ "$round" -lt "$rounds" ]; then
         echo "test: round $round failed; not repeating"
         break

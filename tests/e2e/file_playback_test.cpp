@@ -94,8 +94,8 @@ TEST_F(FilePlayback, PausedPictureIsTheFrameAtThePositionAndTheSnapshotHoldsIt) 
 
     call(VOD_PAUSE);
     const int second = call(VOD_GET_POSITION, -1);
-    const QuadrantReading paused =
-        waitForPicture([&](const QuadrantReading& r) { return r.frame() / kFps == second; });
+    // A frame on its way to the window when the pause came may still arrive; then it stays.
+    const QuadrantReading paused = waitForSteadyPicture(500);
     ASSERT_TRUE(paused.oneFrame()) << paused;
     EXPECT_EQ(second, paused.frame() / kFps)
         << "frame " << paused.frame() << " on screen, position " << second << " s";

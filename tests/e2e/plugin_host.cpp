@@ -217,6 +217,26 @@ PluginHost::waitForPicture(const std::function<bool(const e2e::QuadrantReading&)
     return shown;
 }
 
+e2e::QuadrantReading PluginHost::waitForSteadyPicture(int steadyMs, int timeoutMs) {
+    e2e::QuadrantReading steady;
+    DWORD steadySince = GetTickCount();
+    bool first = true;
+    pumpUntil(
+        [&] {
+            const e2e::QuadrantReading now = e2e::readShownFrame(videoScreenRect());
+            if (first || !now.oneFrame() || now.clip() != steady.clip() ||
+                now.frame() != steady.frame()) {
+                first = false;
+                steady = now;
+                steadySince = GetTickCount();
+                return false;
+            }
+            return GetTickCount() - steadySince >= static_cast<DWORD>(steadyMs);
+        },
+        timeoutMs);
+    return steady;
+}
+
 DvdMenuItems PluginHost::readDvdMenusFromPopup() {
     DvdMenuItems items;
     popupReading = &items;

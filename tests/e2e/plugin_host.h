@@ -72,6 +72,9 @@ class PluginHost : public testing::Test {
     e2e::QuadrantReading
     waitForPicture(const std::function<bool(const e2e::QuadrantReading&)>& wanted,
                    int timeoutMs = 5000);
+    // Pumps until the video window has shown the same whole frame for steadyMs, for at most
+    // timeoutMs; returns that picture, or the last one read.
+    e2e::QuadrantReading waitForSteadyPicture(int steadyMs, int timeoutMs = 5000);
 
     // Opens the context menu with a right click on the video window and reads the DVD title
     // and chapter submenus from the popup while it is open, then closes it.
