@@ -1,10 +1,12 @@
-// A playlist entry's display name (sent to the host with NOTIFY_OPENED) and its segment label
-// (the context menu's item), against plain versions written from the rules. The first byte picks
+// A playlist entry's display name (sent to the host with NOTIFY_OPENED), its segment label (the
+// context menu's item) and the file the stand-in file-access hook opens for it, against plain
+// versions written from the rules. The first byte picks
 // the output buffer: even, the 260 bytes the plug-in uses; odd, that byte's value as the size
 // (0 included), to hold the bounds at every size. The rest, up to a zero byte, is the entry.
 #include "fuzz_check.h"
 
 #include "playback/display_name.h"
+#include "tamsic/request_path.h"
 #include "video/segment_labels.h"
 
 #include <stddef.h>
@@ -43,14 +45,24 @@ struct Label {
     std::string text;
 };
 
-// "&path=" value (to the next '&', at most 259 characters) after its last '\' or else its last
-// '/', empty with neither; without "&path=", the part after the last '\', or no item.
-Label referenceSegmentLabel(const std::string& entry, size_t outSize) {
+// The value of the first "&path=" (exact case), up to the next '&'; false without one.
+bool pathParameter(const std::string& entry, std::string& value) {
     const std::string key = "&path=";
     const size_t keyAt = entry.find(key);
-    if (keyAt != std::string::npos) {
-        std::string value = entry.substr(keyAt + key.size());
-        value = value.substr(0, value.find('&')).substr(0, kPathValueLimit);
+    if (keyAt == std::string::npos) {
+        return false;
+    }
+    value = entry.substr(keyAt + key.size());
+    value = value.substr(0, value.find('&'));
+    return true;
+}
+
+// "&path=" value (at most 259 characters) after its last '\' or else its last '/', empty with
+// neither; without "&path=", the part after the last '\', or no item.
+Label referenceSegmentLabel(const std::string& entry, size_t outSize) {
+    std::string value;
+    if (pathParameter(entry, value)) {
+        value = value.substr(0, kPathValueLimit);
         size_t separator = lastCharacter(value, '\\');
         if (separator == std::string::npos) {
             separator = lastCharacter(value, '/');
@@ -110,5 +122,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                                printable(label) + "', expected '" +
                                                printable(expected.text) + "'");
     }
+
+    // The hook opens the file the "&path=" parameter names, when it names one.
+    std::string path;
+    std::string value;
+    const bool named = pathParameter(entryText, value) && !value.empty();
+    FUZZ_CHECK(tamsic::requestPath(entryText, path) == named && (!named || path == value),
+               "request path of '" + printable(entryText) + "'");
     return 0;
 }
