@@ -41,13 +41,16 @@ uint32_t dibImageBytes(int32_t width, int32_t height, uint16_t bitCount) {
 
 uint32_t dibColourTableBytes(uint32_t headerSize, uint16_t bitCount, uint32_t clrUsed,
                              uint32_t compression) {
+    // Behind a 40-byte header a bit-field picture's three masks come first, then the colours it
+    // uses, if it says it uses any.
+    const uint32_t masks = compression == kBiBitfields && headerSize == 40 ? 12 : 0;
     if (clrUsed != 0) {
-        return 4 * clrUsed;
+        return masks + 4 * clrUsed;
     }
     if (bitCount <= 8) {
         return 4u << bitCount;
     }
-    return compression == kBiBitfields && headerSize == 40 ? 12 : 0;
+    return masks;
 }
 
 bool checkPackedDib(const uint8_t* dib, uint64_t available, DibParts& parts) {

@@ -152,6 +152,8 @@ TEST(DibLayout, RowsAreFourBytesAndTablesFollowTheHeader) {
     EXPECT_EQ(dibColourTableBytes(40, 8, 16, 0), 64u);
     EXPECT_EQ(dibColourTableBytes(40, 24, 0, 0), 0u);
     EXPECT_EQ(dibColourTableBytes(40, 16, 0, kBiBitfields), 12u);
+    EXPECT_EQ(dibColourTableBytes(40, 32, 2, kBiBitfields), 20u) << "the masks, then the colours";
+    EXPECT_EQ(dibColourTableBytes(56, 32, 2, kBiBitfields), 8u) << "masks inside a larger header";
 }
 
 TEST(ScalePicture, ScalesBottomUpPicturesTheRightWayUp) {

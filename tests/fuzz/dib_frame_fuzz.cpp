@@ -38,7 +38,16 @@ void checkParts(const uint8_t* dib, size_t available, const DibParts& parts) {
     FUZZ_CHECK(parts.width >= 1 && parts.width <= kMaxDibSide && parts.rows >= 1 &&
                    parts.rows <= kMaxDibSide,
                "sides from 1 to " + std::to_string(kMaxDibSide));
-    FUZZ_CHECK(parts.colourTable <= 4 * kMaxDibColours, "at most 256 colours");
+    // What a reader of the DIB (GDI, a BMP viewer) skips before the pixels: behind a 40-byte
+    // header a bit-field picture's three masks, then the colours it uses.
+    const uint32_t colours = readLe32(dib + 32);
+    const uint32_t masks = parts.compression == kBiBitfields && parts.header == 40 ? 12 : 0;
+    const uint32_t table = masks + (colours != 0          ? 4 * colours
+                                    : parts.bitCount <= 8 ? 4u << parts.bitCount
+                                                          : 0);
+    FUZZ_CHECK(colours <= kMaxDibColours && parts.colourTable == table,
+               "colour table of " + std::to_string(parts.colourTable) + " bytes, expected " +
+                   std::to_string(table) + " (" + std::to_string(colours) + " colours)");
     if (parts.compression == kBiRgb || parts.compression == kBiBitfields) {
         FUZZ_CHECK(uint64_t(parts.image) ==
                        uint64_t(dibStride(parts.width, parts.bitCount)) * uint64_t(parts.rows),
