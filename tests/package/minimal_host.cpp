@@ -16,7 +16,8 @@ namespace {
 const UINT kPlayerMessage = WM_APP + 1;
 const int kClientWidth = 640;
 const int kClientHeight = 480;
-// The colour of every pixel of the clip (write_clip.cpp).
+// The colour of every pixel of the clip (clip_colour.h; this host includes nothing but the
+// package's header).
 const int kClipRed = 60, kClipGreen = 200, kClipBlue = 40;
 
 int openedCount;

@@ -6,7 +6,11 @@
 #   mingw-host  minimal_host.cpp, built with mingw against the unpacked header and
 #               libqarnvod.dll.a alone, plays a clip with the unpacked DLLs under Wine
 #   msvc-host   msvc_host.c, built for the MSVC ABI and linked by lld-link against qarnvod.lib,
-#               calls the plug-in under Wine
+#               calls the plug-in under Wine; built for 64-bit Windows it stops at the header
+#   readme-host the host program of the unpacked README, built as it stands with warnings as
+#               errors, plays a clip until close_when_playing has seen it and closes its window
+#   subfolder   subfolder_host.cpp, in a folder of its own, loads the unpacked bin/qarnvod.dll
+#               with LOAD_WITH_ALTERED_SEARCH_PATH and starts and tears down the player
 #   about       the unpacked sample host's About text names this release
 set -u
 step=${1:-}
@@ -107,6 +111,47 @@ msvc_host() {
     local status=$?
     [ "$status" = 0 ] || fail "msvc_host exited with $status (1: a call gave the wrong result)"
     echo "msvc_host: linked against qarnvod.lib, both calls as documented"
+    local errors
+    if errors=$("$CLANG" --target=x86_64-pc-windows-msvc -ffreestanding -fsyntax-only \
+        -I"$top/include" "$SOURCE_DIR/msvc_host.c" 2>&1); then
+        fail "a 64-bit build of msvc_host.c compiles: qarnvod.h should stop it"
+    fi
+    grep -q "qarnvod.dll is a 32-bit library" <<<"$errors" ||
+        fail "a 64-bit build fails, but not at qarnvod.h's #error: $errors"
+    echo "msvc_host: a 64-bit build stops at qarnvod.h's #error"
+}
+
+readme_host() {
+    local readme=$top/share/doc/qarnvod/README.md source=$work/readme_host.cpp
+    local exe=$top/bin/readme_host.exe clip=$work/readme-clip.avi
+    # The first C++ block after the heading "Using qarnvod.dll from your host".
+    awk '/^## Using qarnvod.dll from your host/ { section = 1 }
+         section && /^```cpp$/ { inside = 1; next }
+         inside && /^```$/ { exit }
+         inside { print }' "$readme" >"$source"
+    [ -s "$source" ] || fail "no C++ block under \"Using qarnvod.dll from your host\" in README.md"
+    "$MINGW_CXX" -std=c++17 -O2 -Wall -Wextra -Werror -I"$top/include" "$source" -mwindows \
+        -static -o "$exe" || fail "the README's host does not build as it stands"
+    "$WINE_RUN" "$WRITE_CLIP" "$(windows_path "$clip")" || fail "cannot write the clip"
+    timeout 60 "$WINE_RUN" "$exe" "$(windows_path "$clip")" &
+    local host=$!
+    "$WINE_RUN" "$CLOSE_WHEN_PLAYING" QarnvodMinimalHost
+    local closer=$?
+    wait "$host"
+    local status=$?
+    [ "$closer" = 0 ] || fail "the README's host did not show the clip and close"
+    [ "$status" = 0 ] || fail "the README's host exited with $status"
+    echo "readme host: built from the README, played the clip, closed and exited 0"
+}
+
+subfolder() {
+    local app=$work/app
+    mkdir -p "$app"
+    "$MINGW_CXX" -std=c++17 -O2 -Wall -Wextra -Werror -I"$top/include" \
+        "$SOURCE_DIR/subfolder_host.cpp" -static -o "$app/subfolder_host.exe" ||
+        fail "subfolder_host.cpp does not build against the unpacked header"
+    "$WINE_RUN" "$app/subfolder_host.exe" "$(windows_path "$top/bin/qarnvod.dll")" ||
+        fail "the plug-in did not load and start from a folder of its own"
 }
 
 about() {
@@ -122,6 +167,8 @@ case $step in
 unpack) unpack ;;
 mingw-host) mingw_host ;;
 msvc-host) msvc_host ;;
+readme-host) readme_host ;;
+subfolder) subfolder ;;
 about) about ;;
 *) fail "unknown step '$step'" ;;
 esac

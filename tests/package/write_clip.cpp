@@ -2,21 +2,20 @@
 // the test tone, every pixel one flat colour, so that a pixel read back from the screen says
 // whether the picture arrived.
 #include "avi_writer.h"
+#include "clip_colour.h"
 
 #include <cstdio>
 
 namespace {
 
-// Blue, green, red, as the DIB rows store them; the host under test expects this colour.
-constexpr uint8_t kClipColour[3] = {40, 200, 60};
-
+// Blue, green, red, as the DIB rows store them.
 void paintFlat(int, uint8_t* rows, uint32_t stride, const mediagen::AviSpec& spec) {
     for (int row = 0; row < spec.height; ++row) {
         for (int x = 0; x < spec.width; ++x) {
             uint8_t* p = rows + size_t(row) * stride + size_t(x) * 3;
-            p[0] = kClipColour[0];
-            p[1] = kClipColour[1];
-            p[2] = kClipColour[2];
+            p[0] = clip::kBlue;
+            p[1] = clip::kGreen;
+            p[2] = clip::kRed;
         }
     }
 }
