@@ -5,15 +5,25 @@ set -euo pipefail
 
 packages=(g++-mingw-w64-i686 wine wine32:i386 wine64 xvfb xauth cmake googletest
           libbenchmark-dev libgtest-dev x11-apps imagemagick clang lld llvm libclang-rt-14-dev
-          locales fonts-wqy-microhei clang-format shellcheck)
+          locales fonts-wqy-microhei clang-format shellcheck
+          # Media Foundation under Wine decodes through GStreamer: "bad" for the MPEG program
+          # stream demuxer, "libav" for H.264, AAC and MPEG-4. ffmpeg makes the test media.
+          gstreamer1.0-plugins-base:i386 gstreamer1.0-plugins-good:i386
+          gstreamer1.0-plugins-bad:i386 gstreamer1.0-libav:i386 ffmpeg)
 
 need_i386=0
 dpkg --print-foreign-architectures | grep -qx i386 || need_i386=1
 
+# One query for all: the common case is that everything is there.
+# Names as they are asked for: "name" for this machine's architecture (or all), "name:i386".
+installed=$(dpkg-query -W -f='${Package} ${Architecture} ${Status}\n' "${packages[@]}" 2>/dev/null |
+    awk -v native="$(dpkg --print-architecture)" '/ install ok installed$/ {
+        print $1 ":" $2
+        if ($2 == native || $2 == "all") print $1
+    }' || true)
 missing=()
 for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' ||
-        missing+=("$p")
+    grep -qxF "$p" <<<"$installed" || missing+=("$p")
 done
 
 if [ "$need_i386" = 0 ] && [ "${#missing[@]}" = 0 ]; then
@@ -30,11 +40,13 @@ what="${missing[*]:-}"
 echo "setup: installing $what"
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
+# Other set-ups may run beside this one: wait for apt's locks instead of failing on them.
+wait_for_lock=(-o DPkg::Lock::Timeout=600)
 {
     [ "$need_i386" = 1 ] && dpkg --add-architecture i386
-    apt-get update -qq
+    apt-get "${wait_for_lock[@]}" update -qq
     [ "${#missing[@]}" = 0 ] ||
-        DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+        DEBIAN_FRONTEND=noninteractive apt-get "${wait_for_lock[@]}" install -y -qq "${missing[@]}"
 } >"$log" 2>&1 || {
     echo "setup: installation failed:" >&2
     tail -n 30 "$log" >&2

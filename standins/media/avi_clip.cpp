@@ -15,14 +15,15 @@ int64_t streamTimeMs(const AVISTREAMINFOA& info, uint32_t units) {
 }
 
 // avifil32 reads WAV files with a divide by the block size and trusts every other field too: a
-// WAV file reaches it only when its format chunk is one the sound path plays. Its length comes
-// from the data chunk's header, which may claim more than the file holds: `frames` receives the
-// sample frames really there (unchanged for other files).
-bool wavFileAcceptable(const char* path, uint64_t& frames) {
+// WAV file reaches it only when its format chunk is PCM that the sound path plays. PCM that it
+// does not play is broken; other codings are for another reader. The length comes from the
+// data chunk's header, which may claim more than the file holds: `frames` receives the sample
+// frames really there (unchanged for other files).
+AviClip::StreamCheck checkWavHeader(const char* path, uint64_t& frames) {
     HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        return true; // avifil32 says why it cannot open it
+        return AviClip::StreamCheck::Absent; // avifil32 says why it cannot open it
     }
     std::vector<uint8_t> head(kWavHeadBytes);
     DWORD read = 0;
@@ -31,11 +32,19 @@ bool wavFileAcceptable(const char* path, uint64_t& frames) {
                     GetFileSizeEx(file, &size) != 0;
     CloseHandle(file);
     WavFile wav;
-    const WavFileCheck check = ok ? readWavFile(head.data(), read, wav) : WavFileCheck::NotWav;
-    if (check == WavFileCheck::Playable && wav.hasData) {
-        frames = wavSampleFrames(wav, uint64_t(size.QuadPart));
+    switch (ok ? readWavFile(head.data(), read, wav) : WavFileCheck::NotWav) {
+    case WavFileCheck::NotWav:
+        return AviClip::StreamCheck::Absent;
+    case WavFileCheck::Playable:
+        if (wav.hasData) {
+            frames = wavSampleFrames(wav, uint64_t(size.QuadPart));
+        }
+        return AviClip::StreamCheck::Usable;
+    case WavFileCheck::Unplayable:
+        break;
     }
-    return check != WavFileCheck::Unplayable;
+    const bool otherCoding = wav.format.formatTag != 0 && wav.format.formatTag != kWaveFormatPcm;
+    return otherCoding ? AviClip::StreamCheck::Undecodable : AviClip::StreamCheck::Broken;
 }
 
 // Frames the index holds: avifil32 takes the stream header's count as it is.
@@ -74,39 +83,53 @@ AviClip::~AviClip() {
     close();
 }
 
-bool AviClip::open(const char* path) {
+AviOpen AviClip::open(const char* path) {
     close();
     uint64_t wavFrames = UINT64_MAX;
-    if (!wavFileAcceptable(path, wavFrames)) {
-        return false;
+    switch (checkWavHeader(path, wavFrames)) {
+    case StreamCheck::Broken:
+        return AviOpen::Refused;
+    case StreamCheck::Undecodable:
+        return AviOpen::NotMine;
+    default:
+        break;
     }
+    AVIFileInit(); // counted: once for each open, undone by close
+    initialised_ = true;
     if (AVIFileOpenA(&file_, path, OF_READ | OF_SHARE_DENY_WRITE, nullptr) != 0) {
         file_ = nullptr;
-        return false;
-    }
-    const bool videoOk = openVideo();
-    openAudio();
-    if (!videoOk || (!hasVideo() && !hasAudio())) {
         close();
-        return false;
+        return AviOpen::NotMine;
+    }
+    const StreamCheck video = openVideo();
+    const StreamCheck audio = openAudio();
+    // Broken headers end it here; what avifil32 has no decoder for goes to the next reader.
+    const AviOpen verdict = video == StreamCheck::Broken        ? AviOpen::Refused
+                            : video == StreamCheck::Usable      ? AviOpen::Opened
+                            : video == StreamCheck::Undecodable ? AviOpen::NotMine
+                            : audio == StreamCheck::Usable      ? AviOpen::Opened
+                            : audio == StreamCheck::Broken      ? AviOpen::Refused
+                                                                : AviOpen::NotMine;
+    if (verdict != AviOpen::Opened) {
+        close();
+        return verdict;
     }
     if (hasAudio() && audioFrames_ > wavFrames) {
         audioFrames_ = uint32_t(wavFrames);
     }
     lengthMs_ = hasVideo() ? streamTimeMs(videoInfo_, videoFrames_)
                            : streamTimeMs(audioInfo_, audioFrames_);
-    return true;
+    return AviOpen::Opened;
 }
 
-// False only when there is a video stream that cannot be decoded or whose headers do not hold.
-bool AviClip::openVideo() {
+AviClip::StreamCheck AviClip::openVideo() {
     if (AVIFileGetStream(file_, &video_, streamtypeVIDEO, 0) != 0) {
         video_ = nullptr;
-        return true;
+        return StreamCheck::Absent;
     }
     if (AVIStreamInfoA(video_, &videoInfo_, sizeof videoInfo_) != 0 || videoInfo_.dwRate == 0 ||
         videoInfo_.dwScale == 0) {
-        return false;
+        return StreamCheck::Broken;
     }
     videoFrames_ = indexedFrames(video_, videoInfo_);
     LONG formatSize = 0;
@@ -114,7 +137,7 @@ bool AviClip::openVideo() {
     std::vector<uint8_t> format(size_t(formatSize > 0 ? formatSize : 0));
     if (formatSize < LONG(kMinDibHeader) ||
         AVIStreamReadFormat(video_, AVIStreamStart(video_), format.data(), &formatSize) != 0) {
-        return false;
+        return StreamCheck::Broken;
     }
     formatBytes_ = uint64_t(formatSize);
     // The stream's own format first (keeps 8-bit pictures palettised), else ask for 24-bit.
@@ -127,7 +150,7 @@ bool AviClip::openVideo() {
             video_, reinterpret_cast<LPBITMAPINFOHEADER>(AVIGETFRAMEF_BESTDISPLAYFMT));
     }
     if (frames_ == nullptr) {
-        return false;
+        return StreamCheck::Undecodable;
     }
     width_ = videoInfo_.rcFrame.right - videoInfo_.rcFrame.left;
     height_ = videoInfo_.rcFrame.bottom - videoInfo_.rcFrame.top;
@@ -136,38 +159,41 @@ bool AviClip::openVideo() {
         width_ = first.parts.width;
         height_ = first.parts.rows;
     } else if (AVIStreamGetFrame(frames_, LONG(videoInfo_.dwStart)) != nullptr) {
-        return false; // a first frame that does not hold what its header claims
+        return StreamCheck::Broken; // a first frame that does not hold what its header claims
     }
     const int64_t period = streamTimeMs(videoInfo_, 1);
     framePeriodMs_ = period > 0 ? int(period) : 1;
-    return width_ > 0 && height_ > 0 && width_ <= kMaxDibSide && height_ <= kMaxDibSide;
+    const bool sized = width_ > 0 && height_ > 0 && width_ <= kMaxDibSide && height_ <= kMaxDibSide;
+    return sized ? StreamCheck::Usable : StreamCheck::Broken;
 }
 
-bool AviClip::openAudio() {
+AviClip::StreamCheck AviClip::openAudio() {
     if (AVIFileGetStream(file_, &audio_, streamtypeAUDIO, 0) != 0) {
         audio_ = nullptr;
-        return false;
+        return StreamCheck::Absent;
     }
     LONG size = 0;
     AVIStreamReadFormat(audio_, AVIStreamStart(audio_), nullptr, &size);
     std::vector<uint8_t> bytes(size_t(size > 0 ? size : 0));
     WaveFormat format;
-    const bool usable =
+    const bool read =
         size > 0 && AVIStreamReadFormat(audio_, AVIStreamStart(audio_), bytes.data(), &size) == 0 &&
-        readWaveFormat(bytes.data(), size_t(size), format) && playablePcm(format) &&
-        AVIStreamInfoA(audio_, &audioInfo_, sizeof audioInfo_) == 0 && audioInfo_.dwScale != 0 &&
-        audioInfo_.dwRate != 0;
+        readWaveFormat(bytes.data(), size_t(size), format);
+    const bool usable = read && playablePcm(format) &&
+                        AVIStreamInfoA(audio_, &audioInfo_, sizeof audioInfo_) == 0 &&
+                        audioInfo_.dwScale != 0 && audioInfo_.dwRate != 0;
     if (!usable) {
         AVIStreamRelease(audio_);
         audio_ = nullptr;
-        return false;
+        return read && format.formatTag != kWaveFormatPcm ? StreamCheck::Undecodable
+                                                          : StreamCheck::Broken;
     }
     audioRate_ = int(format.sampleRate);
     audioChannels_ = format.channels;
     audioBits_ = format.bitsPerSample;
     audioBlock_ = format.blockAlign;
     audioFrames_ = audioInfo_.dwLength;
-    return true;
+    return StreamCheck::Usable;
 }
 
 void AviClip::close() {
@@ -187,9 +213,14 @@ void AviClip::close() {
         AVIFileRelease(file_);
         file_ = nullptr;
     }
+    if (initialised_) {
+        AVIFileExit();
+        initialised_ = false;
+    }
     passThrough_ = false;
     formatBytes_ = 0;
     width_ = height_ = 0;
+    shownFrame_ = -1;
     videoFrames_ = audioFrames_ = 0;
     lengthMs_ = 0;
     audioRate_ = 0;
@@ -201,6 +232,15 @@ int64_t AviClip::frameIndexAt(int64_t ms) const {
     }
     const int64_t index = msToUnits(ms, videoInfo_.dwScale, videoInfo_.dwRate);
     return index >= int64_t(videoFrames_) ? int64_t(videoFrames_) - 1 : index;
+}
+
+bool AviClip::pictureAt(int64_t ms, bool again, Picture& picture) {
+    const int64_t index = frameIndexAt(ms);
+    if (!hasVideo() || (index == shownFrame_ && !again)) {
+        return false;
+    }
+    shownFrame_ = index;
+    return frame(index, picture);
 }
 
 bool AviClip::frame(int64_t index, Picture& picture) {

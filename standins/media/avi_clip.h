@@ -9,7 +9,7 @@
 // avifil32 objects are used by the thread that opened them only: the player's worker thread.
 #pragma once
 
-#include "dib_layout.h"
+#include "media_source.h"
 
 #include <windows.h>
 #include <vfw.h>
@@ -19,31 +19,38 @@
 
 namespace standin {
 
-// A decoded frame: a packed DIB whose parts passed checkPackedDib.
-struct Picture {
-    const uint8_t* dib = nullptr;
-    DibParts parts;
+enum class AviOpen {
+    Opened,
+    NotMine, // not a file avifil32 reads, or one it has no decoder for: another reader may
+    Refused, // headers that do not hold: no reader should try
 };
 
-class AviClip {
+class AviClip final : public MediaSource {
   public:
+    enum class StreamCheck { Absent, Usable, Undecodable, Broken };
+
     AviClip() = default;
-    ~AviClip();
+    ~AviClip() override;
     AviClip(const AviClip&) = delete;
     AviClip& operator=(const AviClip&) = delete;
 
-    // False when the file cannot be read, has neither a decodable video stream nor a PCM audio
-    // stream, or has a video stream no decoder here understands or whose headers do not hold.
-    bool open(const char* path);
+    // Opened with a decodable video stream or, without video, a PCM audio stream.
+    AviOpen open(const char* path);
     void close();
 
-    bool hasVideo() const { return frames_ != nullptr; }
-    bool hasAudio() const { return audio_ != nullptr; }
-    int width() const { return width_; }
-    int height() const { return height_; }
-    int64_t lengthMs() const { return lengthMs_; }
-    // Milliseconds of one video frame (40 at 25 fps); 40 without video.
-    int framePeriodMs() const { return framePeriodMs_; }
+    bool hasVideo() const override { return frames_ != nullptr; }
+    bool hasAudio() const override { return audio_ != nullptr; }
+    int width() const override { return width_; }
+    int height() const override { return height_; }
+    int64_t lengthMs() const override { return lengthMs_; }
+    int framePeriodMs() const override { return framePeriodMs_; }
+
+    bool pictureAt(int64_t ms, bool again, Picture& picture) override;
+    // Every frame can be shown: playback goes on from ms itself.
+    int64_t seek(int64_t ms) override { return ms; }
+
+    int audioRate() const override { return audioRate_; }
+    int readAudio(int64_t first, int count, std::vector<int16_t>& stereo) override;
 
     // The frame showing at a time into the clip, clamped to the clip's frames.
     int64_t frameIndexAt(int64_t ms) const;
@@ -51,16 +58,11 @@ class AviClip {
     // or does not hold what its header claims.
     bool frame(int64_t index, Picture& picture);
 
-    int audioRate() const { return audioRate_; }
-    int64_t audioFrameAt(int64_t ms) const { return ms * audioRate_ / 1000; }
-    // Reads sample frames [first, first + count) as interleaved 16-bit stereo; returns how many
-    // frames were read (fewer at the end of the stream).
-    int readAudio(int64_t first, int count, std::vector<int16_t>& stereo);
-
   private:
-    bool openVideo();
-    bool openAudio();
+    StreamCheck openVideo();
+    StreamCheck openAudio();
 
+    bool initialised_ = false;
     PAVIFILE file_ = nullptr;
     PAVISTREAM video_ = nullptr;
     PGETFRAME frames_ = nullptr;
@@ -73,6 +75,7 @@ class AviClip {
     int width_ = 0;
     int height_ = 0;
     int framePeriodMs_ = 40;
+    int64_t shownFrame_ = -1; // handed out last by pictureAt
 
     PAVISTREAM audio_ = nullptr;
     AVISTREAMINFOA audioInfo_{};

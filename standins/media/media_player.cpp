@@ -1,6 +1,6 @@
 #include "media_player.h"
 
-#include "avi_clip.h"
+#include "media_source.h"
 #include "plugin/guard.h"
 #include "dib_layout.h"
 #include "media_text.h"
@@ -20,6 +20,7 @@ constexpr DWORD kPausedWaitMs = 50;
 constexpr int64_t kIdleRedrawMs = 200;
 constexpr int64_t kSoundLeadMs = 200;
 constexpr DWORD kQuitTimeoutMs = 3000;
+constexpr DWORD kRequestTimeoutMs = 30000;
 
 int64_t nowMs() {
     static const int64_t frequency = [] {
@@ -127,7 +128,8 @@ unsigned __stdcall MediaPlayer::threadMain(void* self) {
 }
 
 void MediaPlayer::run() {
-    AVIFileInit();
+    // Media Foundation wants the multithreaded apartment; avifil32 works in either.
+    const bool com = SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
     DWORD wait = INFINITE;
     for (;;) {
         wake_.wait(wait);
@@ -150,35 +152,58 @@ void MediaPlayer::run() {
     if (!runGuarded([&] { closeOnWorker(); })) {
         abandonMedia();
     }
-    AVIFileExit();
+    if (com) {
+        CoUninitialize();
+    }
 }
 
+// Waits for the worker, a long while but not for ever: a decoder that never returns must not
+// hold the host's thread. The player then refuses requests until the worker is back.
 bool MediaPlayer::request(Request what) {
     if (thread_ == nullptr) {
         return false;
     }
+    uint32_t number = 0;
     {
         Locked l(lock_);
+        if (request_ != Request::None) {
+            return false; // still on one that timed out
+        }
         request_ = what;
+        number = ++requestNumber_;
     }
     wake_.set();
-    done_.wait(INFINITE);
-    Locked l(lock_);
-    return requestResult_;
+    const DWORD start = GetTickCount();
+    for (;;) {
+        const DWORD waited = GetTickCount() - start;
+        if (waited >= kRequestTimeoutMs || !done_.wait(kRequestTimeoutMs - waited)) {
+            return false;
+        }
+        Locked l(lock_);
+        if (servedNumber_ == number) {
+            return requestResult_;
+        }
+    }
 }
 
 void MediaPlayer::serveRequest() {
     Request what;
     std::vector<std::string> paths;
+    int64_t seekTo = 0;
+    uint32_t number = 0;
     {
         Locked l(lock_);
         what = request_;
+        number = requestNumber_;
         paths.swap(requestPaths_);
+        seekTo = requestSeekMs_;
     }
     bool result = false;
     const bool served = runGuarded([&] {
         if (what == Request::Open) {
             result = openOnWorker(paths);
+        } else if (what == Request::Seek) {
+            result = seekOnWorker(seekTo);
         } else {
             {
                 Locked l(lock_);
@@ -197,6 +222,7 @@ void MediaPlayer::serveRequest() {
         Locked l(lock_);
         request_ = Request::None;
         requestResult_ = result;
+        servedNumber_ = number;
     }
     done_.set();
 }
@@ -206,7 +232,7 @@ void MediaPlayer::serveRequest() {
 // debugger, since nothing else would.
 void MediaPlayer::abandonMedia() {
     OutputDebugStringA("media player: reading the file failed; it ends here\n");
-    for (std::unique_ptr<AviClip>& clip : clips_) {
+    for (std::unique_ptr<MediaSource>& clip : clips_) {
         (void)clip.release();
     }
     clips_.clear();
@@ -257,8 +283,8 @@ bool MediaPlayer::openOnWorker(const std::vector<std::string>& paths) {
     closeOnWorker();
     std::vector<int64_t> lengths;
     for (const std::string& path : paths) {
-        std::unique_ptr<AviClip> clip(new AviClip);
-        if (!clip->open(path.c_str())) {
+        std::unique_ptr<MediaSource> clip = openMediaSource(path);
+        if (!clip) {
             clips_.clear();
             return false;
         }
@@ -270,13 +296,13 @@ bool MediaPlayer::openOnWorker(const std::vector<std::string>& paths) {
     }
     workerTimeline_ = Timeline(lengths);
     shownClip_ = -1;
-    shownFrame_ = -1;
+    pictureWaiting_ = false;
     reportedClip_ = -1;
     // The first picture is ready (for a snapshot too) when open returns.
     std::vector<uint8_t> first;
     if (clips_.front()->hasVideo()) {
         Picture frame;
-        if (clips_.front()->frame(0, frame)) {
+        if (clips_.front()->pictureAt(0, true, frame)) {
             PictureLevels levels;
             {
                 Locked l(lock_);
@@ -285,12 +311,11 @@ bool MediaPlayer::openOnWorker(const std::vector<std::string>& paths) {
             }
             processFrame(frame, levels, first);
             shownClip_ = 0;
-            shownFrame_ = 0;
         }
     }
     fedUntil_ = 0;
     noSoundDevice_ = false;
-    const AviClip& clip = *clips_.front();
+    const MediaSource& clip = *clips_.front();
     Locked l(lock_);
     open_ = true;
     timeline_ = workerTimeline_;
@@ -370,21 +395,48 @@ bool MediaPlayer::isPlaying() {
 }
 
 void MediaPlayer::seek(int64_t ms) {
+    Locked requests(requestLock_);
+    {
+        Locked l(lock_);
+        if (!open_) {
+            return;
+        }
+        requestSeekMs_ = ms;
+    }
+    request(Request::Seek);
+}
+
+// The clip decides where playback goes on from (an MPEG stream from its next group of
+// pictures): the clock goes there, so the position told afterwards is where it landed.
+bool MediaPlayer::seekOnWorker(int64_t ms) {
+    if (clips_.empty()) {
+        return false;
+    }
+    const int64_t length = workerTimeline_.length();
+    ms = ms < 0 ? 0 : ms > length ? length : ms;
+    const int clip = workerTimeline_.clipAt(ms);
+    const int64_t start = workerTimeline_.clipStart(clip);
+    int64_t landed = start + clips_[size_t(clip)]->seek(ms - start);
+    landed = landed < 0 ? 0 : landed > length ? length : landed;
+    // The picture there is ready (for a snapshot too) when the seek returns.
+    PictureLevels levels;
+    uint32_t levelsGeneration = 0;
+    {
+        Locked l(lock_);
+        levels = levels_;
+        levelsGeneration = levelsGeneration_;
+    }
+    const int landedClip = workerTimeline_.clipAt(landed);
+    if (updatePicture(landedClip, landed - workerTimeline_.clipStart(landedClip), levels,
+                      levelsGeneration)) {
+        pictureWaiting_ = true;
+    }
     Locked l(lock_);
-    if (!open_) {
-        return;
-    }
-    if (ms < 0) {
-        ms = 0;
-    }
-    if (ms > timeline_.length()) {
-        ms = timeline_.length();
-    }
-    clock_.seek(ms, nowMs());
+    clock_.seek(landed, nowMs());
     ended_ = false;
     ++positionGeneration_;
     touch();
-    wake_.set();
+    return true;
 }
 
 int64_t MediaPlayer::position() {
@@ -580,31 +632,38 @@ DWORD MediaPlayer::tick() {
     return view.playing ? kPlayingWaitMs : kPausedWaitMs;
 }
 
+// Fetches the picture of the clip at clipPosition into front_ when another is due; true when it
+// did.
+bool MediaPlayer::updatePicture(int clip, int64_t clipPosition, const PictureLevels& levels,
+                                uint32_t levelsGeneration) {
+    MediaSource& source = *clips_[size_t(clip)];
+    bool updated = false;
+    if (source.hasVideo()) {
+        // Another clip or other levels: the picture again, even if the frame is the same.
+        const bool again = clip != shownClip_ || levelsGeneration != shownLevels_;
+        Picture frame;
+        if (source.pictureAt(clipPosition, again, frame)) {
+            processFrame(frame, levels, back_);
+            Locked l(lock_);
+            front_.swap(back_);
+            updated = true;
+        }
+        shownLevels_ = levelsGeneration;
+    } else if (shownClip_ != clip) {
+        Locked l(lock_);
+        front_.clear();
+    }
+    shownClip_ = clip;
+    return updated;
+}
+
 void MediaPlayer::showPicture(const View& view, int clip, int64_t clipPosition, bool& newPicture) {
     if (clips_.empty()) {
         return; // given up after a fault
     }
-    AviClip& source = *clips_[size_t(clip)];
-    if (source.hasVideo()) {
-        const int64_t index = source.frameIndexAt(clipPosition);
-        if (clip != shownClip_ || index != shownFrame_ || view.levelsGeneration != shownLevels_) {
-            Picture frame;
-            if (source.frame(index, frame)) {
-                processFrame(frame, view.levels, back_);
-                Locked l(lock_);
-                front_.swap(back_);
-            }
-            shownClip_ = clip;
-            shownFrame_ = index;
-            shownLevels_ = view.levelsGeneration;
-            newPicture = true;
-        }
-    } else if (shownClip_ != clip) {
-        shownClip_ = clip;
-        shownFrame_ = -1;
-        Locked l(lock_);
-        front_.clear();
-    }
+    newPicture =
+        updatePicture(clip, clipPosition, view.levels, view.levelsGeneration) || pictureWaiting_;
+    pictureWaiting_ = false;
 
     std::string text =
         view.timeOverlay ? timeOverlayText(view.position, workerTimeline_.length()) : std::string();
@@ -652,7 +711,7 @@ void MediaPlayer::feedSound(const View& view) {
     const int mode = channelMode_ != nullptr ? channelMode_() : MODE_STEREO;
     while (fedUntil_ < view.position + kSoundLeadMs && fedUntil_ < workerTimeline_.length()) {
         const int clip = workerTimeline_.clipAt(fedUntil_);
-        AviClip& source = *clips_[size_t(clip)];
+        MediaSource& source = *clips_[size_t(clip)];
         const int64_t clipStart = workerTimeline_.clipStart(clip);
         const int64_t clipEnd = clipStart + workerTimeline_.clipLength(clip);
         if (!source.hasAudio()) {
@@ -672,8 +731,8 @@ void MediaPlayer::feedSound(const View& view) {
         if (chunkEnd > clipEnd) {
             chunkEnd = clipEnd;
         }
-        const int64_t first = source.audioFrameAt(fedUntil_ - clipStart);
-        const int64_t last = source.audioFrameAt(chunkEnd - clipStart);
+        const int64_t first = (fedUntil_ - clipStart) * source.audioRate() / 1000;
+        const int64_t last = (chunkEnd - clipStart) * source.audioRate() / 1000;
         const int frames = source.readAudio(first, int(last - first), samples_);
         if (frames > 0) {
             applyChannelMode(samples_.data(), frames, mode, view.leftVolume, view.rightVolume);

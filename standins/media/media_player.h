@@ -2,13 +2,14 @@
 // media files back to back as one stretch of time into a window, on its own worker thread.
 //
 // Threading: every public operation may be called from any thread (in practice the host's
-// window thread). The worker owns all avifil32 and waveOut objects, so those are used by one
-// thread only; open and close hand their work to the worker and wait for it. Shared state sits
-// behind one lock that no operation holds while it waits.
+// window thread). The worker owns the media sources (media_source.h) and the waveOut device, so
+// those are used by one thread only; open, close and seek hand their work to the worker and
+// wait for it. Shared state sits behind one lock that no operation holds while it waits.
 //
-// Time: the worker's own clock (QueryPerformanceCounter) decides the position; frames are
-// fetched when the position enters a new frame, and sound is written about 200 ms ahead of it.
-// Without a sound device the clock alone runs.
+// Time: the worker's own clock (QueryPerformanceCounter) decides the position; a seek moves it
+// to where the source says playback goes on from. Frames are fetched when the position enters
+// a new frame, and sound is written about 200 ms ahead of it. Without a sound device the clock
+// alone runs.
 //
 // Faults: a fault or an exception while a file is read (in a decoder, say) is caught on the
 // worker. During an open the open fails; during playback the file ends where it is, as if it
@@ -38,7 +39,7 @@
 
 namespace standin {
 
-class AviClip;
+class MediaSource;
 class WaveOutput;
 
 // Called on the worker thread without any lock held; a handler must not call the player back
@@ -77,6 +78,7 @@ class MediaPlayer {
     bool play();
     bool pause();
     bool isPlaying();
+    // Goes to ms or, where the file cannot start there, to the next point it can.
     void seek(int64_t ms);
     int64_t position();
     int64_t length();
@@ -109,7 +111,7 @@ class MediaPlayer {
     int64_t soundFramesWritten();
 
   private:
-    enum class Request { None, Open, Close, Quit };
+    enum class Request { None, Open, Close, Seek, Quit };
 
     MediaPlayer(ChannelModeSource channelMode, PlayerEvents* events);
     ~MediaPlayer();
@@ -122,11 +124,14 @@ class MediaPlayer {
     bool request(Request what);
     void serveRequest();
     bool openOnWorker(const std::vector<std::string>& paths);
+    bool seekOnWorker(int64_t ms);
     void closeOnWorker();
     void abandonMedia();
     DWORD tick();
     void reportEnded();
     void reportClipShown(int clip);
+    bool updatePicture(int clip, int64_t clipPosition, const PictureLevels& levels,
+                       uint32_t levelsGeneration);
     void showPicture(const View& view, int clip, int64_t clipPosition, bool& newPicture);
     void feedSound(const View& view);
     void touch(); // marks a change the viewer should see at once; call with lock_ held
@@ -145,7 +150,10 @@ class MediaPlayer {
     CriticalSection lock_;
     Request request_ = Request::None;
     std::vector<std::string> requestPaths_;
+    int64_t requestSeekMs_ = 0;
     bool requestResult_ = false;
+    uint32_t requestNumber_ = 0; // of the last request made
+    uint32_t servedNumber_ = 0;  // of the last one the worker finished
     bool open_ = false;
     HWND window_ = nullptr;
     Timeline timeline_;
@@ -171,14 +179,14 @@ class MediaPlayer {
     int64_t soundFramesWritten_ = 0;
 
     // The worker's own.
-    std::vector<std::unique_ptr<AviClip>> clips_;
+    std::vector<std::unique_ptr<MediaSource>> clips_;
     Timeline workerTimeline_;
     std::unique_ptr<WaveOutput> wave_;
     bool noSoundDevice_ = false;
     FramePainter painter_;
     std::vector<uint8_t> back_;
     int shownClip_ = -1;
-    int64_t shownFrame_ = -1;
+    bool pictureWaiting_ = false; // fetched by a seek, not yet drawn
     uint32_t shownLevels_ = 0;
     uint32_t drawnView_ = 0;
     std::string drawnText_;

@@ -36,7 +36,7 @@ enum class WavFileCheck {
 
 // What the first bytes of a WAV file say.
 struct WavFile {
-    WaveFormat format;
+    WaveFormat format;       // as read, playable or not; zero without a whole format chunk
     bool hasData = false;    // the data chunk's header lies among the bytes
     uint64_t dataOffset = 0; // of its first sample in the file
     uint32_t dataBytes = 0;  // as its header says

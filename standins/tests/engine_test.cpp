@@ -2,6 +2,9 @@
 // Tresk.dll loaded beside it as the plug-in has them.
 #include "library_fixture.h"
 
+#include "coded_frame.h"
+#include "ffmpeg_media.h"
+
 #include "ChannelSwitch.h"
 #include "FileAccessHook.h"
 #include "PlaybackEngine.h"
@@ -53,6 +56,28 @@ class EngineTest : public testing::Test {
         const Rgb expected = patternPixel(frame, kProbeX, kProbeY);
         return pumpUntil(
             [&] { return screenPixel(window_.handle(), kProbeX, kProbeY) == expected; }, 2000);
+    }
+
+    // The coded frame in the snapshot and the one on screen (the window is the picture's size).
+    mediagen::CodedReading snapshotReading() {
+        const void* dib = snapshot();
+        if (dib == nullptr) {
+            return {};
+        }
+        return mediagen::readCodedFrame(
+            [&](int x, int y) {
+                const Rgb c = dibPixel(dib, x, y);
+                return mediagen::Rgb{uint8_t(c.r), uint8_t(c.g), uint8_t(c.b)};
+            },
+            320, 240);
+    }
+    mediagen::CodedReading screenReading() {
+        return mediagen::readCodedFrame(
+            [&](int x, int y) {
+                const Rgb c = screenPixel(window_.handle(), x, y);
+                return mediagen::Rgb{uint8_t(c.r), uint8_t(c.g), uint8_t(c.b)};
+            },
+            320, 240);
     }
 
     TestWindow window_;
@@ -250,6 +275,103 @@ TEST_F(EngineTest, SoundGoesToTheDeviceWhenThereIsOneAndTheClockRunsEitherWay) {
         }
         EXPECT_EQ(engine_->control(kFramesDrawn, 0, 0), 0) << "no pictures in a WAV file";
         engine_->close();
+    }
+}
+
+// The formats users bring, each made by ffmpeg from the same coded frames: what the plug-in
+// asks of the engine works on each as it does on AVI.
+TEST_F(EngineTest, EncodedFormatsOpenShowTheirFramesSeekSoundAndEnd) {
+    constexpr int kFrameMs = 1000 / mediagen::kCodedClipFps;
+    constexpr int kLengthMs = mediagen::kCodedClipFrames * kFrameMs;
+    // Lossy codecs move the bars' colours a little; a wrong conversion moves them far.
+    constexpr int kColourTolerance = 40;
+    engine_->control(ENGINE_TIME_DISPLAY, 0, 1);
+    for (const mediagen::Encoding& e : mediagen::encodings()) {
+        SCOPED_TRACE(e.name);
+        const std::string path = Media::encoded(e);
+        ASSERT_FALSE(path.empty()) << "ffmpeg could not make the file";
+        ASSERT_TRUE(open(path));
+        int32_t width = -1, height = -1;
+        pictureSize(width, height);
+        EXPECT_EQ(width, e.video ? 320 : 0);
+        EXPECT_EQ(height, e.video ? 240 : 0);
+        EXPECT_NEAR(engine_->control(ENGINE_LENGTH_MS, 0, 0), kLengthMs, 2 * kFrameMs);
+        EXPECT_EQ(engine_->control(ENGINE_QUERY_44, 0, 0), 100);
+
+        if (e.video) {
+            const mediagen::CodedReading first = snapshotReading();
+            EXPECT_EQ(first.frame, 0) << "the first frame once opened: " << first;
+            EXPECT_LE(first.worstBarError, kColourTolerance) << first;
+
+            // A seek goes on from where it landed: the position and the picture agree.
+            engine_->position(1200, ENGINE_SEEK);
+            const int32_t landed = engine_->position(0, ENGINE_TELL);
+            EXPECT_GE(landed, 1200);
+            EXPECT_LT(landed, 1200 + 1000) << "landed more than a second after the target";
+            const mediagen::CodedReading sought = snapshotReading();
+            EXPECT_EQ(sought.frame, landed / kFrameMs) << "at " << landed << " ms: " << sought;
+            EXPECT_LE(sought.worstBarError, kColourTolerance) << sought;
+            ASSERT_TRUE(pumpUntil([&] { return screenReading().frame == sought.frame; }, 2000))
+                << "on screen: " << screenReading() << "; in the snapshot: " << sought;
+            EXPECT_LE(screenReading().worstBarError, kColourTolerance) << screenReading();
+
+            // Picture levels act on these pictures too: no brightness turns white to grey.
+            engine_->control(ENGINE_PICTURE_52, -128, 0);
+            EXPECT_TRUE(pumpUntil([&] { return snapshotReading().bars[0].r < 140; }, 2000))
+                << snapshotReading();
+            engine_->control(ENGINE_PICTURE_52, 0, 0);
+        }
+
+        engine_->play();
+        ASSERT_TRUE(pumpUntil([&] { return engine_->control(kSoundFrames, 0, 0) > 0; }, 3000) ||
+                    !e.audio || waveOutGetNumDevs() == 0)
+            << "no sound reached the device";
+        if (!e.audio) {
+            EXPECT_EQ(engine_->control(kSoundFrames, 0, 0), 0);
+        }
+
+        engine_->position(kLengthMs - 300, ENGINE_SEEK);
+        engine_->play();
+        ASSERT_TRUE(pumpUntil([&] { return engine_->control(ENGINE_AT_END, 0, 0) != 0; }, 3000))
+            << "the end never came";
+        EXPECT_EQ(engine_->position(0, ENGINE_TELL), engine_->control(ENGINE_LENGTH_MS, 0, 0));
+        if (e.video) {
+            EXPECT_GE(snapshotReading().frame, mediagen::kCodedClipFrames - 2)
+                << "the last frame stays";
+        }
+        EXPECT_EQ(engine_->close(), 1);
+    }
+}
+
+// Media Foundation under Wine now and then takes a process down when it ends right after a
+// reader was released without Media Foundation being shut down after it (measured: 1 process in
+// 30 to 45). The engine releases its samples, then its readers, then shuts Media Foundation
+// down, on its worker: processes that open and close files and end at once end cleanly.
+TEST(EngineExit, ProcessesThatOpenedAndClosedEncodedFilesEndCleanly) {
+    char exe[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, exe, MAX_PATH);
+    std::string driver = exe;
+    driver = driver.substr(0, driver.find_last_of("\\/") + 1) + "standin_driver.exe";
+    constexpr int kRounds = 2;
+    for (int round = 0; round < kRounds; ++round) {
+        for (const mediagen::Encoding& e : mediagen::encodings()) {
+            const std::string path = Media::encoded(e);
+            ASSERT_FALSE(path.empty()) << e.name << ": ffmpeg could not make the file";
+            std::string command = "\"" + driver + "\" cycle \"" + path + "\" 3";
+            STARTUPINFOA startup{};
+            startup.cb = sizeof startup;
+            PROCESS_INFORMATION process{};
+            ASSERT_TRUE(CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE,
+                                       CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process))
+                << command;
+            ASSERT_EQ(WaitForSingleObject(process.hProcess, 60000), WAIT_OBJECT_0) << command;
+            DWORD code = 99;
+            GetExitCodeProcess(process.hProcess, &code);
+            CloseHandle(process.hThread);
+            CloseHandle(process.hProcess);
+            EXPECT_EQ(code, 0u) << e.name << ", run " << round + 1 << ": the process ended with 0x"
+                                << std::hex << code;
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include "library_fixture.h"
 
 #include "avi_writer.h"
+#include "ffmpeg_media.h"
 #include "flawed_media.h"
 #include "test_pattern.h"
 
@@ -103,7 +104,11 @@ class MediaFiles {
         }
     }
 
+  private:
     ~MediaFiles() {
+        for (const std::string& file : mediagen::encodedCodedClipFiles()) {
+            DeleteFileA((folder_ + "\\" + file).c_str());
+        }
         const char* files[] = {"clip24.avi", "clip8.avi",   "tone.wav",
                                "tone8.wav",  "garbage.avi", "disc\\disc.txt"};
         for (const char* file : files) {
@@ -222,6 +227,9 @@ std::string Media::garbage() {
 }
 std::string Media::disc() {
     return folder() + "\\disc";
+}
+std::string Media::encoded(const mediagen::Encoding& encoding) {
+    return mediagen::encodedCodedClip(folder(), encoding);
 }
 
 } // namespace standin_test

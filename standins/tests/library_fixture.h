@@ -6,6 +6,10 @@
 
 #include <string>
 
+namespace mediagen {
+struct Encoding;
+}
+
 namespace standin_test {
 
 // Export of an already loaded stand-in by ordinal; fails the test program when it is missing.
@@ -65,6 +69,8 @@ struct Media {
     static std::string tone8();   // WAV, 500 ms, 8-bit mono at 22.05 kHz
     static std::string garbage(); // text named .avi
     static std::string disc();    // folder: 2 titles of 2 chapters of 1 s
+    // mediagen's coded clip in the encoding, made by ffmpeg; empty when it could not be made.
+    static std::string encoded(const mediagen::Encoding& encoding);
 };
 
 } // namespace standin_test

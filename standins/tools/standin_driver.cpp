@@ -3,6 +3,7 @@
 //
 //   standin_driver play <entry> [play ms] [hold ms]   engine: open, play, position, snapshot
 //   standin_driver bench <file> [play ms] [rate %]    engine: new pictures drawn per second
+//   standin_driver cycle <entry> [times]              engine: open, play, close again and again
 //   standin_driver dvd [disc folder] [play ms] [hold ms]
 //   standin_driver mixer
 #include "ChannelSwitch.h"
@@ -173,6 +174,26 @@ int benchCommand(const char* file, DWORD playMs, int rate) {
     return 0;
 }
 
+// Opens, plays a little and closes the entry again and again, then ends the process at once,
+// as a host does that closes its file and exits. Returns 0 when every open worked.
+int cycleCommand(const char* entry, int times) {
+    HWND window = makeWindow(320, 240);
+    Engine e;
+    e.engine->init(window);
+    int failed = 0;
+    for (int i = 0; i < times; ++i) {
+        if (!e.engine->open(window, entry, 0, 0)) {
+            ++failed;
+            continue;
+        }
+        e.engine->play();
+        pump(50);
+        e.engine->close();
+    }
+    std::printf("%d opens, %d failed\n", times, failed);
+    ExitProcess(failed == 0 ? 0 : 1);
+}
+
 int dvdCommand(const char* disc, DWORD playMs, DWORD holdMs) {
     HWND window = makeWindow(640, 480);
     DvdNavigator* dvd = nullptr;
@@ -258,6 +279,9 @@ int main(int argc, char** argv) {
     if (command == "bench" && argc > 2) {
         return benchCommand(argv[2], msArg(argc, argv, 3, 3000), int(msArg(argc, argv, 4, 100)));
     }
+    if (command == "cycle" && argc > 2) {
+        return cycleCommand(argv[2], int(msArg(argc, argv, 3, 10)));
+    }
     if (command == "dvd") {
         return dvdCommand(argc > 2 ? argv[2] : nullptr, msArg(argc, argv, 3, 1000),
                           msArg(argc, argv, 4, 0));
@@ -266,6 +290,6 @@ int main(int argc, char** argv) {
         return mixerCommand();
     }
     std::printf("usage: standin_driver play <entry> [ms] [hold ms] | bench <file> [ms] [rate] | "
-                "dvd [disc] [ms] [hold ms] | mixer\n");
+                "cycle <entry> [times] | dvd [disc] [ms] [hold ms] | mixer\n");
     return 2;
 }

@@ -118,6 +118,7 @@ class HostileMedia : public PluginHost {
         const std::string next = TestMedia::smallClip();
         for (const HostileCase& c : cases) {
             const std::string path = TestMedia::file(c.name);
+
             ASSERT_TRUE(c.write(path)) << "cannot write " << path;
             EXPECT_EQ(c.expected, playThenNext(path, next)) << c.name;
             DeleteFileA(path.c_str());

@@ -1,6 +1,7 @@
 #include "test_media.h"
 
 #include "avi_writer.h"
+#include "ffmpeg_media.h"
 
 #include <windows.h>
 
@@ -102,6 +103,10 @@ std::string TestMedia::folder() {
 
 std::string TestMedia::file(const char* name) {
     return folder() + "\\" + name;
+}
+
+std::string TestMedia::encoded(const mediagen::Encoding& encoding) {
+    return mediagen::encodedCodedClip(folder(), encoding);
 }
 
 std::string TestMedia::longClip() {

@@ -8,6 +8,10 @@
 #include <ostream>
 #include <string>
 
+namespace mediagen {
+struct Encoding;
+}
+
 namespace e2e {
 
 struct Rgb {
@@ -58,6 +62,8 @@ struct TestMedia {
     // disc.txt: title 0 of two chapters, title 1 of one chapter, 1 s each.
     static std::string disc();
     static std::string file(const char* name); // a path in the folder for the test's own files
+    // mediagen's coded clip (ffmpeg_media.h) in the encoding; empty when ffmpeg could not make it.
+    static std::string encoded(const mediagen::Encoding& encoding);
     // Deletes the folder and everything in it.
     static void removeAll();
 };

@@ -1,9 +1,9 @@
 #include "bare_pipeline.h"
 
 #include "bench_clock.h"
-#include "media/avi_clip.h"
 #include "media/dib_layout.h"
 #include "media/frame_painter.h"
+#include "media/media_source.h"
 #include "media/media_text.h"
 #include "process_cpu.h"
 
@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace bench {
@@ -86,24 +87,24 @@ LoopResult fetchAndStretch(const std::string& path, HWND window) {
 }
 
 LoopResult fetchAndPaint(const std::string& path, HWND window) {
-    standin::AviClip clip;
-    if (!clip.open(path.c_str()) || !clip.hasVideo()) {
+    std::unique_ptr<standin::MediaSource> source = standin::openMediaSource(path);
+    if (!source || !source->hasVideo()) {
         return {};
     }
     standin::FramePainter painter;
     std::vector<uint8_t> kept;
-    const int64_t count = clip.frameIndexAt(clip.lengthMs()) + 1;
+    const int64_t period = source->framePeriodMs();
     const Stopwatch watch;
     int drawn = 0;
-    for (int64_t i = 0; i < count; ++i) {
+    for (int64_t at = 0; at < source->lengthMs(); at += period) {
         standin::Picture picture;
-        if (!clip.frame(i, picture)) {
+        if (!source->pictureAt(at, false, picture)) {
             continue;
         }
         kept.assign(picture.dib, picture.dib + picture.parts.total());
         standin::Scene scene;
         scene.picture = reinterpret_cast<const BITMAPINFOHEADER*>(kept.data());
-        scene.timeText = standin::timeOverlayText(i * clip.framePeriodMs(), clip.lengthMs());
+        scene.timeText = standin::timeOverlayText(at, source->lengthMs());
         if (painter.paint(window, scene)) {
             ++drawn;
         }

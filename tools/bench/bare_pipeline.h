@@ -17,11 +17,13 @@ struct LoopResult {
     double framesPerSecond() const { return seconds > 0 ? frames / seconds : 0; }
 };
 
-// AVIStreamGetFrame of each frame, then StretchDIBits onto the window's client area.
+// AVIStreamGetFrame of each frame, then StretchDIBits onto the window's client area; no frames
+// for what Video for Windows cannot decode.
 LoopResult fetchAndStretch(const std::string& path, HWND window);
 
-// The engine's path: its AviClip reads the frame, a copy is kept as the engine keeps one, and
-// its FramePainter scales it into the off-screen picture, draws the time and copies it out.
+// The engine's path: its media source decodes the frame (Video for Windows or Media
+// Foundation), a copy is kept as the engine keeps one, and its FramePainter scales it into the
+// off-screen picture, draws the time and copies it out.
 LoopResult fetchAndPaint(const std::string& path, HWND window);
 
 } // namespace bench

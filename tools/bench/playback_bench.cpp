@@ -1,8 +1,9 @@
 // playback_bench: 25 fps clips at 320 x 240, 720 x 576 and 1920 x 1080 played through qarnvod.dll
 // and the stand-in libraries into a real window the size of the picture: frames drawn and
-// dropped per second and CPU time per second of playback. Beside it, the same frames read and
-// drawn in a tight loop without a clock, the limit of this machine. Prints figures and never
-// fails on speed.
+// dropped per second and CPU time per second of playback. The uncompressed AVI files of the
+// engine's own sample media, and each format users bring (made by ffmpeg at 1920 x 1080, read
+// through Media Foundation). Beside it, the same frames read and drawn in a tight loop without a
+// clock, the limit of this machine. Prints figures and never fails on speed.
 //
 //   playback_bench.exe [seconds per clip]     (default 4; lies in bin/ beside qarnvod.dll)
 //
@@ -11,6 +12,7 @@
 #include "avi_writer.h"
 #include "bare_pipeline.h"
 #include "bench_clock.h"
+#include "ffmpeg_media.h"
 #include "engine_probe.h"
 #include "process_cpu.h"
 #include "qarnvod.h"
@@ -34,10 +36,19 @@ constexpr UINT kNotifyMessage = WM_APP + 1;
 
 struct ClipCase {
     int width, height, bits;
+    int encoding; // index into mediagen::encodings(), or -1: an uncompressed AVI of `bits`
 };
 
 // 8-bit 1920 x 1080 is the sample media's own format (a third of the bytes to read).
-const ClipCase kCases[] = {{320, 240, 24}, {720, 576, 24}, {1920, 1080, 24}, {1920, 1080, 8}};
+std::vector<ClipCase> clipCases() {
+    std::vector<ClipCase> cases = {
+        {320, 240, 24, -1}, {720, 576, 24, -1}, {1920, 1080, 24, -1}, {1920, 1080, 8, -1}};
+    for (size_t i = 0; i < mediagen::encodings().size(); ++i) {
+        const bool video = mediagen::encodings()[i].video;
+        cases.push_back({video ? 1920 : 0, video ? 1080 : 0, 0, int(i)});
+    }
+    return cases;
+}
 
 struct Played {
     bool ok = false;
@@ -53,8 +64,13 @@ using bench::nowMs;
 using bench::programFolder;
 
 std::string label(const ClipCase& c) {
+    if (c.encoding >= 0) {
+        const mediagen::Encoding& e = mediagen::encodings()[size_t(c.encoding)];
+        return (e.video ? std::to_string(c.width) + "x" + std::to_string(c.height) + " " : "") +
+               e.name;
+    }
     return std::to_string(c.width) + "x" + std::to_string(c.height) + " " + std::to_string(c.bits) +
-           "-bit";
+           "-bit AVI";
 }
 
 // A host's message loop: asleep until a message comes (the plug-in's timers included).
@@ -83,8 +99,8 @@ HWND createHostWindow() {
 
 // The host window the size of the picture, as far as the screen allows.
 void sizeHost(HWND host, const ClipCase& c) {
-    const int w = std::min(c.width, GetSystemMetrics(SM_CXSCREEN));
-    const int h = std::min(c.height, GetSystemMetrics(SM_CYSCREEN));
+    const int w = std::min(c.width > 0 ? c.width : 320, GetSystemMetrics(SM_CXSCREEN));
+    const int h = std::min(c.height > 0 ? c.height : 240, GetSystemMetrics(SM_CYSCREEN));
     SetWindowPos(host, HWND_TOP, 0, 0, w, h, SWP_SHOWWINDOW);
     pumpFor(50);
 }
@@ -120,7 +136,8 @@ Played playThroughPlugin(VodHandleCommandFn vod, HWND host, const std::string& p
     p.seconds = (nowMs() - wall0) / 1000.0;
     p.cpuMs = bench::processCpuMs() - cpu0;
     p.xServerMs = x0 >= 0 && x1 >= 0 ? x1 - x0 : -1;
-    p.framesDue = position * kFps / 1000 - position0 * kFps / 1000;
+    const bool pictures = vod(host, VOD_HAS_VIDEO, 0, 0) != 0;
+    p.framesDue = pictures ? position * kFps / 1000 - position0 * kFps / 1000 : 0;
     p.framesDrawn = drawn1 - drawn0;
     p.ok = true;
     vod(host, VOD_STOP, 0, 0);
@@ -130,7 +147,7 @@ Played playThroughPlugin(VodHandleCommandFn vod, HWND host, const std::string& p
 
 void printPlayed(const ClipCase& c, const Played& p) {
     if (!p.ok) {
-        std::printf("%-16s  could not be played\n", label(c).c_str());
+        std::printf("%-36s  could not be played\n", label(c).c_str());
         return;
     }
     const double dropped = p.framesDue > p.framesDrawn ? double(p.framesDue - p.framesDrawn) : 0.0;
@@ -140,7 +157,7 @@ void printPlayed(const ClipCase& c, const Played& p) {
     if (p.xServerMs >= 0) {
         std::snprintf(xServer, sizeof xServer, "%.0f", p.xServerMs / p.seconds);
     }
-    std::printf("%-16s  %-10s %7.1f %8.1f %10.1f %10.0f %12s\n", label(c).c_str(), window,
+    std::printf("%-36s  %-10s %7.1f %8.1f %10.1f %10.0f %12s\n", label(c).c_str(), window,
                 p.seconds, p.framesDrawn / p.seconds, dropped / p.seconds, p.cpuMs / p.seconds,
                 xServer);
 }
@@ -154,10 +171,19 @@ std::string perFrame(double ms, int frames) {
     return text;
 }
 
+std::string perSecond(const bench::LoopResult& loop) {
+    if (loop.frames <= 0) {
+        return "-";
+    }
+    char text[16];
+    std::snprintf(text, sizeof text, "%.1f", loop.framesPerSecond());
+    return text;
+}
+
 void printLoops(const ClipCase& c, const bench::LoopResult& gdi, const bench::LoopResult& engine) {
-    std::printf("%-16s  %8.1f %8s %8s    %8.1f %8s %8s\n", label(c).c_str(), gdi.framesPerSecond(),
+    std::printf("%-36s  %8s %8s %8s    %8s %8s %8s\n", label(c).c_str(), perSecond(gdi).c_str(),
                 perFrame(gdi.cpuMs, gdi.frames).c_str(),
-                perFrame(gdi.xServerMs, gdi.frames).c_str(), engine.framesPerSecond(),
+                perFrame(gdi.xServerMs, gdi.frames).c_str(), perSecond(engine).c_str(),
                 perFrame(engine.cpuMs, engine.frames).c_str(),
                 perFrame(engine.xServerMs, engine.frames).c_str());
 }
@@ -173,8 +199,19 @@ int main(int argc, char** argv) {
     const std::string folder =
         std::string(temp) + "qarnvod-bench-" + std::to_string(GetCurrentProcessId());
     CreateDirectoryA(folder.c_str(), nullptr);
+    const std::vector<ClipCase> cases = clipCases();
     std::vector<std::string> clips;
-    for (const ClipCase& c : kCases) {
+    for (const ClipCase& c : cases) {
+        if (c.encoding >= 0) {
+            const mediagen::Encoding& e = mediagen::encodings()[size_t(c.encoding)];
+            clips.push_back(folder + "\\encoded-" + std::to_string(c.encoding) + e.extension);
+            std::fprintf(stderr, "writing %s\n", clips.back().c_str());
+            if (!mediagen::encodeTestSource(c.width, c.height, seconds, clips.back(), e)) {
+                std::fprintf(stderr, "ffmpeg cannot write %s\n", clips.back().c_str());
+                return 1;
+            }
+            continue;
+        }
         mediagen::AviSpec spec;
         spec.width = c.width;
         spec.height = c.height;
@@ -209,8 +246,8 @@ int main(int argc, char** argv) {
     std::vector<Played> played;
     std::vector<bench::LoopResult> gdiLoops, engineLoops;
     for (size_t i = 0; i < clips.size(); ++i) {
-        sizeHost(host, kCases[i]);
-        std::fprintf(stderr, "playing %s\n", label(kCases[i]).c_str());
+        sizeHost(host, cases[i]);
+        std::fprintf(stderr, "playing %s\n", label(cases[i]).c_str());
         played.push_back(playThroughPlugin(vod, host, clips[i]));
         // Once more without the plug-in, into the host window (stop hid the video window).
         gdiLoops.push_back(bench::fetchAndStretch(clips[i], host));
@@ -223,19 +260,19 @@ int main(int argc, char** argv) {
         "on,\nmeasured from %d ms after the start to %d ms before the end; screen %d x %d\n\n",
         kFps, seconds, kWarmUpMs, kStopBeforeEndMs, GetSystemMetrics(SM_CXSCREEN),
         GetSystemMetrics(SM_CYSCREEN));
-    std::printf("%-16s  %-10s %7s %8s %10s %10s %12s\n", "clip", "window", "played", "drawn/s",
+    std::printf("%-36s  %-10s %7s %8s %10s %10s %12s\n", "clip", "window", "played", "drawn/s",
                 "dropped/s", "CPU ms/s", "X srv ms/s");
     for (size_t i = 0; i < clips.size(); ++i) {
-        printPlayed(kCases[i], played[i]);
+        printPlayed(cases[i], played[i]);
     }
     std::printf("\nBare pipeline: every frame read and drawn 1:1 in a tight loop, no clock, no "
                 "sound\n\n");
-    std::printf("%-16s  %-26s    %-26s\n", "", "VfW frame + StretchDIBits",
-                "engine's AviClip + FramePainter");
-    std::printf("%-16s  %8s %8s %8s    %8s %8s %8s\n", "clip", "frames/s", "CPU ms/f", "X ms/f",
+    std::printf("%-36s  %-26s    %-26s\n", "", "VfW frame + StretchDIBits",
+                "engine's source + FramePainter");
+    std::printf("%-36s  %8s %8s %8s    %8s %8s %8s\n", "clip", "frames/s", "CPU ms/f", "X ms/f",
                 "frames/s", "CPU ms/f", "X ms/f");
     for (size_t i = 0; i < clips.size(); ++i) {
-        printLoops(kCases[i], gdiLoops[i], engineLoops[i]);
+        printLoops(cases[i], gdiLoops[i], engineLoops[i]);
     }
     std::printf("\nCPU: this process's time by GetProcessTimes, all threads; X server: Xvfb's own, "
                 "from /proc when\nQARNVOD_BENCH_XSERVER_PID names it. Per second of playback or "

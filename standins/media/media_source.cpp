@@ -1,0 +1,28 @@
+#include "media_source.h"
+
+#include "avi_clip.h"
+#include "mf_clip.h"
+
+namespace standin {
+
+std::unique_ptr<MediaSource> openMediaSource(const std::string& path) {
+    // Video for Windows first: whatever it plays keeps playing as it always has. The source
+    // reader takes what it refuses (and refuses Cinepak, which Video for Windows plays).
+    std::unique_ptr<AviClip> avi(new AviClip);
+    switch (avi->open(path.c_str())) {
+    case AviOpen::Opened:
+        return avi;
+    case AviOpen::Refused:
+        return nullptr; // broken headers: no decoder is handed them
+    case AviOpen::NotMine:
+        break;
+    }
+    avi.reset();
+    std::unique_ptr<MfClip> mf(new MfClip);
+    if (mf->open(path.c_str())) {
+        return mf;
+    }
+    return nullptr;
+}
+
+} // namespace standin
