@@ -5,7 +5,8 @@
 #                       (tools/test.sh and CI turn it on).
 #   qarnvod_sanitizers  AddressSanitizer and UBSan in the native tree, with libFuzzer's
 #                       instrumentation in a fuzzing tree; in a Windows build, UBSan in trap
-#                       mode with QARNVOD_UBSAN_TRAP (tools/test-ubsan.sh), else nothing.
+#                       mode with QARNVOD_UBSAN_TRAP (build/win32-ubsan of tools/test.sh), else
+#                       nothing.
 option(QARNVOD_WARNINGS_AS_ERRORS "Treat compiler warnings as errors" OFF)
 option(QARNVOD_UBSAN_TRAP "Windows build: UBSan checks that trap" OFF)
 
