@@ -183,6 +183,27 @@ TEST_F(FilePlayback, EndOfFileSendsEndedThenTheNextEntryOpens) {
     EXPECT_EQ(TestMedia::kSmall.clip, next.clip());
 }
 
+// At the end of a file that nothing follows, the host hears of the end on every tick until it
+// seeks back; played again, the file ends again.
+TEST_F(FilePlayback, EndedRepeatsUntilTheHostSeeksBack) {
+    initPlayer();
+    call(VOD_SET_AUTO_NEXT, 0);
+    ASSERT_EQ(1, callText(VOD_PLAY_FILE, TestMedia::shortClip(), 1));
+    ASSERT_TRUE(waitForNotification(NOTIFY_ENDED, 8000, 2))
+        << "NOTIFY_ENDED is not repeated while the file stays at its end";
+    EXPECT_EQ(1, call(VOD_IS_OPEN)) << "the finished file stays open";
+
+    call(VOD_SEEK, 0);
+    const size_t endedBeforeSeek = notificationsOf(NOTIFY_ENDED).size();
+    pump(1200); // more than two ticks
+    EXPECT_EQ(endedBeforeSeek, notificationsOf(NOTIFY_ENDED).size())
+        << "NOTIFY_ENDED goes on after the host sought back to the start";
+
+    call(VOD_PLAY);
+    EXPECT_TRUE(waitForNotification(NOTIFY_ENDED, 8000, endedBeforeSeek + 1))
+        << "played again from the start, the file did not end again";
+}
+
 TEST_F(FilePlayback, RequestEntryPlaysTheFileItsPathNames) {
     const std::string file = TestMedia::smallClip();
     const std::string entry = "vod/get?id=7&path=" + file + "&u=3";

@@ -111,6 +111,43 @@ TEST_F(CommandTable, VideoSizePacksWidthAndHeight) {
     EXPECT_EQ(0x02D00240, call(VOD_GET_VIDEO_SIZE));
 }
 
+// After VOD_INIT a host may pass a null window, as the README's sample host does: the commands
+// act on the player all the same.
+TEST_F(CommandTable, CommandsAfterStartUpActWithANullWindow) {
+    ASSERT_TRUE(initPlayer(1));
+    EXPECT_EQ(1, callWithWindow(nullptr, VOD_SET_CLICK_TOGGLE, 1));
+    EXPECT_EQ(1, callWithWindow(nullptr, VOD_SET_DBLCLICK_FULLSCREEN, 1));
+    EXPECT_EQ(1, callWithWindow(nullptr, VOD_SET_CONTEXT_MENU, 1));
+    callWithWindow(nullptr, VOD_LOAD_MENU);
+    char list[] = "C:\\media\\a.avi\r\nC:\\media\\b.avi";
+    EXPECT_EQ(1, callWithWindow(nullptr, VOD_SET_PLAYLIST, reinterpret_cast<intptr_t>(list), 1));
+    pump();
+    ASSERT_EQ(1u, notificationsOf(NOTIFY_OPENED).size()) << "entry 0 did not open";
+    EXPECT_EQ("C:\\media\\a.avi", notificationsOf(NOTIFY_OPENED)[0].text);
+    EXPECT_EQ(2, callWithWindow(nullptr, VOD_GET_COUNT));
+    EXPECT_EQ(1, callWithWindow(nullptr, VOD_IS_PLAYING));
+
+    // The permissions took: the right button shows the menu, a click pauses, a double click
+    // goes to full screen.
+    EXPECT_TRUE(inspectContextMenu([](HMENU) {})) << "no context menu";
+    SendMessageA(videoWindow(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
+    EXPECT_EQ(0, callWithWindow(nullptr, VOD_IS_PLAYING)) << "the click did not pause";
+    SendMessageA(videoWindow(), WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(10, 10));
+    EXPECT_EQ(1, callWithWindow(nullptr, VOD_IS_FULLSCREEN)) << "the double click did nothing";
+    callWithWindow(nullptr, VOD_SET_FULLSCREEN, 0);
+
+    // The host's WM_SIZE: the picture fits the new client area above the 54 pixels of controls.
+    resizeHost(640, 480);
+    callWithWindow(nullptr, VOD_RELAYOUT);
+    const RECT video = childRect(videoWindow());
+    EXPECT_GT(video.right - video.left, 0);
+    EXPECT_LE(video.right, 640);
+    EXPECT_LE(video.bottom, 480 - 54);
+
+    EXPECT_EQ(1, callWithWindow(nullptr, VOD_TEARDOWN));
+    EXPECT_EQ(0, call(VOD_IS_OPEN));
+}
+
 TEST_F(CommandTable, PermissionsAreResetByEveryStartUp) {
     for (int round = 0; round < 2; ++round) {
         for (const FlagCommand& f : kFlagCommands) {

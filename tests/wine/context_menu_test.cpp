@@ -98,6 +98,39 @@ void CALLBACK readAndDismissPopup(HWND, UINT, UINT_PTR, DWORD) {
     }
 }
 
+// Thread timer: fires inside TrackPopupMenu's modal loop and chooses the top-level item with
+// the command in choosing (if the menu has one) with the arrow keys and Enter, as a user does.
+UINT choosing = 0;
+bool choiceMade = false;
+
+void CALLBACK chooseFromPopup(HWND window, UINT, UINT_PTR timer, DWORD) {
+    HWND popup = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), findVisiblePopup, reinterpret_cast<LPARAM>(&popup));
+    if (popup == nullptr) {
+        if (++trackingTicks > 100)
+            KillTimer(window, timer);
+        return;
+    }
+    KillTimer(window, timer);
+    HMENU menu = reinterpret_cast<HMENU>(SendMessageA(popup, MN_GETHMENU, 0, 0));
+    const int count = GetMenuItemCount(menu);
+    int position = 0;
+    while (position < count && GetMenuItemID(menu, position) != choosing)
+        ++position;
+    if (position == count) {
+        EndMenu();
+        return;
+    }
+    // The first Down selects the first item; the separators are stepped over.
+    int downs = 1;
+    for (int i = 0; i < position; ++i)
+        downs += (GetMenuState(menu, i, MF_BYPOSITION) & MF_SEPARATOR) != 0 ? 0 : 1;
+    for (int i = 0; i < downs; ++i)
+        PostMessageA(popup, WM_KEYDOWN, VK_DOWN, 0);
+    PostMessageA(popup, WM_KEYDOWN, VK_RETURN, 0);
+    choiceMade = true;
+}
+
 const UINT kSegmentBase = VOD_MENU_ENTRY_BASE;
 
 } // namespace
@@ -125,6 +158,21 @@ class ContextMenu : public HostTest {
     }
 
     void sendCommand(WPARAM identifier) { SendMessageA(videoWindow(), WM_COMMAND, identifier, 0); }
+
+    // A right click on the video window, then the item with `command` chosen in the menu; what
+    // the choice does runs when the host's loop dispatches it. False when no menu or no such
+    // item was shown.
+    bool chooseFromContextMenu(UINT command) {
+        choosing = command;
+        choiceMade = false;
+        trackingTicks = 0;
+        UINT_PTR timer = SetTimer(nullptr, 0, 20, chooseFromPopup);
+        PostMessageA(videoWindow(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(200, 150));
+        pump(0);
+        KillTimer(nullptr, timer);
+        pump(0);
+        return choiceMade;
+    }
 
     std::string lastOpenedPath() const {
         const DoubleCall* open = lastCallTo(DOUBLE_ENGINE_OPEN);
@@ -326,6 +374,34 @@ TEST_F(ContextMenu, ChineseNamesAreSplitAndLabelledWhole) {
 
     sendCommand(VOD_MENU_ENTRY_BASE + 1);
     EXPECT_EQ("C:\\media\\運動.avi", lastOpenedPath());
+}
+
+// The host learns of a play or pause chosen in the menu as of one it asked for itself.
+TEST_F(ContextMenu, PlayAndPauseItemsTellTheHost) {
+    startWithMenu();
+    char entry[] = "C:\\media\\a.avi";
+    ASSERT_EQ(1, call(VOD_SET_PLAYLIST, reinterpret_cast<intptr_t>(entry), 1));
+    pump();
+    const struct {
+        const char* name;
+        UINT command;
+        int notification, playing, engineOp;
+    } cases[] = {
+        {"pause", VOD_MENU_PAUSE, NOTIFY_PAUSED, 0, DOUBLE_ENGINE_PAUSE},
+        {"play", VOD_MENU_PLAY, NOTIFY_PLAYING, 1, DOUBLE_ENGINE_PLAY},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearNotifications();
+        clearCalls();
+        ASSERT_TRUE(chooseFromContextMenu(c.command)) << "the item is not in the menu";
+        pump();
+        ASSERT_EQ(1u, notifications().size());
+        EXPECT_EQ(c.notification, notifications()[0].code);
+        EXPECT_FALSE(notifications()[0].sent) << "posted, as for the host's own request";
+        EXPECT_EQ(1, countOf(c.engineOp));
+        EXPECT_EQ(c.playing, call(VOD_IS_PLAYING));
+    }
 }
 
 TEST_F(ContextMenu, RightButtonNeedsThePermissionAndALoadedMenu) {

@@ -302,6 +302,7 @@ void HostTest::reloadPlugin() {
     notifications_.clear();
     notificationHandlers_.clear();
     hostCounts_.clear();
+    hostCommands_.clear();
     doubleHook_ = nullptr;
     createHost();
     ASSERT_NE(host_, nullptr);
@@ -365,6 +366,8 @@ LRESULT CALLBACK HostTest::hostWindowProc(HWND window, UINT message, WPARAM wPar
 
 LRESULT HostTest::onHostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     ++hostCounts_[message];
+    if (message == WM_COMMAND)
+        hostCommands_.emplace_back(wParam, lParam);
     if (message == kNotifyMessage) {
         recordNotification(window, wParam, lParam);
         return 0;
@@ -418,6 +421,10 @@ std::vector<Notification> HostTest::notificationsOf(int code) const {
 // ---- Calls and the message loop ----------------------------------------------------------------
 
 int HostTest::call(int command, intptr_t p1, intptr_t p2) {
+    return callWithWindow(host_, command, p1, p2);
+}
+
+int HostTest::callWithWindow(HWND window, int command, intptr_t p1, intptr_t p2) {
     if (entry_ == nullptr) {
         ADD_FAILURE() << "no plug-in loaded";
         return 0;
@@ -426,7 +433,7 @@ int HostTest::call(int command, intptr_t p1, intptr_t p2) {
     ++callDepth_;
     intptr_t result =
         checkedCall(reinterpret_cast<const void*>(entry_), nullptr,
-                    {reinterpret_cast<intptr_t>(host_), command, p1, p2}, true, &check);
+                    {reinterpret_cast<intptr_t>(window), command, p1, p2}, true, &check);
     --callDepth_;
     lastCheck_ = check;
     EXPECT_TRUE(check.balanced()) << "vodHandleCommand(" << command

@@ -23,6 +23,7 @@
 #include <map>
 #include <stdint.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct Notification {
@@ -74,6 +75,8 @@ class HostTest : public testing::Test {
     // vodHandleCommand(host(), command, p1, p2) through the stack-checking thunk; a call that
     // leaves the stack or a callee-saved register changed fails the test.
     int call(int command, intptr_t p1 = 0, intptr_t p2 = 0);
+    // The same with another first argument, as hosts that pass null after VOD_INIT do.
+    int callWithWindow(HWND window, int command, intptr_t p1 = 0, intptr_t p2 = 0);
     // VOD_INIT with kNotifyMessage; expects 1.
     bool initPlayer(intptr_t reserve = 0);
     HMODULE plugin() const { return plugin_; }
@@ -93,7 +96,12 @@ class HostTest : public testing::Test {
     void resizeHost(int clientWidth, int clientHeight);
     // Times the host's own window procedure received `message` (also after a subclass).
     int hostSaw(UINT message) const;
-    void clearHostCounts() { hostCounts_.clear(); }
+    // wParam and lParam of every WM_COMMAND the host's own window procedure received.
+    const std::vector<std::pair<WPARAM, LPARAM>>& hostCommands() const { return hostCommands_; }
+    void clearHostCounts() {
+        hostCounts_.clear();
+        hostCommands_.clear();
+    }
     // Runs inside the host's window procedure, after recording, for each notification `code`.
     void onNotification(int code, std::function<void(const Notification&)> handler);
     const std::vector<Notification>& notifications() const { return notifications_; }
@@ -158,5 +166,6 @@ class HostTest : public testing::Test {
     std::vector<Notification> notifications_;
     std::map<int, std::function<void(const Notification&)>> notificationHandlers_;
     std::map<UINT, int> hostCounts_;
+    std::vector<std::pair<WPARAM, LPARAM>> hostCommands_;
     std::function<void(const DoubleCall&)> doubleHook_;
 };

@@ -332,6 +332,50 @@ TEST_F(VideoWindowHostSubclass, ForwardsMovesAndCommandsWithOneLevelAfterEveryOp
     EXPECT_EQ(1, call(VOD_IS_MUTED)) << "not toggled without the subclass";
 }
 
+// The host's own controls keep their commands while a file is open: identifiers outside the
+// plug-in's ranges pass through the subclass to the host's procedure as they were sent, and
+// the player does nothing with them.
+TEST_F(VideoWindowHostSubclass, TheHostsOwnCommandsPassThroughUntouched) {
+    ASSERT_TRUE(initPlayer(1));
+    ASSERT_EQ(1, call(VOD_PLAY_FILE, reinterpret_cast<intptr_t>(kEntry), 1));
+    HWND button = CreateWindowExA(0, "BUTTON", "Stop", WS_CHILD | WS_VISIBLE, 10, 560, 80, 30,
+                                  host(), reinterpret_cast<HMENU>(1001), nullptr, nullptr);
+    ASSERT_NE(nullptr, button);
+    pump();
+    const struct {
+        const char* name;
+        WPARAM wParam;
+        LPARAM lParam;
+    } cases[] = {
+        {"a button's click", MAKEWPARAM(1001, BN_CLICKED), reinterpret_cast<LPARAM>(button)},
+        {"IDCANCEL", IDCANCEL, 0},
+        {"just below the fixed items", 40000, 0},
+        {"between the fixed items and the title range", 40017, 0},
+        {"just above the title range", 40119, 0},
+        {"just above the audio track range", 43122, 0},
+        {"just below the playlist range", 69999, 0},
+        {"just above the playlist range", 70101, 0},
+        {"an accelerator", MAKEWPARAM(1002, 1), 0},
+        {"the largest identifier", 0xFFFF, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearCalls();
+        clearNotifications();
+        clearHostCounts();
+        SendMessageA(host(), WM_COMMAND, c.wParam, c.lParam);
+        pump();
+        EXPECT_TRUE(operations().empty()) << "the libraries were asked";
+        EXPECT_TRUE(notifications().empty());
+        ASSERT_EQ(1u, hostCommands().size()) << "the host's procedure saw it once";
+        EXPECT_EQ(c.wParam, hostCommands()[0].first);
+        EXPECT_EQ(c.lParam, hostCommands()[0].second);
+        EXPECT_EQ(1, call(VOD_IS_PLAYING));
+        EXPECT_EQ(0, call(VOD_IS_MUTED));
+        EXPECT_EQ(0, call(VOD_IS_FULLSCREEN));
+    }
+}
+
 TEST_F(VideoWindowHostSubclass, NeverChainsToItselfWhenInstalledTwice) {
     const WNDPROC own = procedureOf(host());
     ASSERT_TRUE(initPlayer());

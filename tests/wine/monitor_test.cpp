@@ -4,6 +4,8 @@
 
 #include "closed/PlaybackEngine.h"
 
+#include <string.h>
+
 #include <string>
 
 namespace {
@@ -16,6 +18,8 @@ class Monitor : public HostTest {
     // Entry 0 of a three-entry playlist, open and playing: a 640 x 480 file of 60 s.
     void openFirstEntry() {
         ASSERT_TRUE(initPlayer());
+        // The plug-in splits the host's text in place: a fresh copy for every open.
+        strcpy(list_, kList);
         ASSERT_EQ(1, call(VOD_SET_PLAYLIST, reinterpret_cast<intptr_t>(list_), 1));
         pump();
         clearNotifications();
@@ -66,7 +70,9 @@ class Monitor : public HostTest {
             << "the monitor stopped ticking";
     }
 
-    char list_[64] = "C:\\media\\first.avi|C:\\media\\second.avi|C:\\media\\third.avi";
+    static constexpr const char* kList =
+        "C:\\media\\first.avi|C:\\media\\second.avi|C:\\media\\third.avi";
+    char list_[64] = {};
 };
 
 // The cursor's display count of this thread, read without changing it.
@@ -126,17 +132,56 @@ TEST_F(Monitor, EndOfFileLeavesFullScreenSendsEndedThenOpensTheNextEntry) {
     EXPECT_EQ(0, fullScreen.back().value);
 }
 
-TEST_F(Monitor, WithoutAutoNextEndedComesOnEveryTickAndNothingMoves) {
+// Nothing follows the finished file when auto-next is off or the last entry ends without loop:
+// the file stays open, and the host hears of the end again on every tick.
+TEST_F(Monitor, WhenNothingFollowsEndedComesOnEveryTickAndTheFileStaysOpen) {
+    const struct {
+        const char* name;
+        int autoNext;
+        int entry; // played when the end comes
+    } cases[] = {
+        {"auto-next off", 0, 0},
+        {"last entry without loop", 1, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        openFirstEntry();
+        call(VOD_SET_AUTO_NEXT, c.autoNext);
+        if (c.entry != 0)
+            call(VOD_SELECT, c.entry);
+        pump();
+        clearCalls();
+        clearNotifications();
+        doubles().atEnd = 1;
+        ASSERT_TRUE(waitForNotification(NOTIFY_ENDED, 2)) << "NOTIFY_ENDED is repeated every tick";
+        for (const Notification& n : notificationsOf(NOTIFY_ENDED))
+            EXPECT_TRUE(n.sent);
+        EXPECT_EQ(0, countOf(DOUBLE_ENGINE_OPEN));
+        EXPECT_EQ(0, countOf(DOUBLE_ENGINE_CLOSE));
+        EXPECT_TRUE(notificationsOf(NOTIFY_OPENED).empty());
+        EXPECT_EQ(1, call(VOD_IS_OPEN));
+        EXPECT_EQ(c.entry + 1, call(VOD_GET_INDEX));
+        reloadPlugin();
+    }
+}
+
+TEST_F(Monitor, AtTheEndOfTheLastEntryLoopWrapsToTheFirst) {
     openFirstEntry();
-    call(VOD_SET_AUTO_NEXT, 0);
+    call(VOD_SET_LOOP, 1);
+    call(VOD_SELECT, 2);
+    pump();
+    clearCalls();
+    clearNotifications();
+    onNotification(NOTIFY_ENDED, [&](const Notification&) { doubles().atEnd = 0; });
     doubles().atEnd = 1;
-    ASSERT_TRUE(waitForNotification(NOTIFY_ENDED, 2)) << "NOTIFY_ENDED is repeated every tick";
-    for (const Notification& n : notificationsOf(NOTIFY_ENDED))
-        EXPECT_TRUE(n.sent);
-    EXPECT_EQ(0, countOf(DOUBLE_ENGINE_OPEN));
-    EXPECT_EQ(0, countOf(DOUBLE_ENGINE_CLOSE));
-    EXPECT_EQ(1, call(VOD_IS_OPEN));
+    ASSERT_TRUE(waitForNotification(NOTIFY_OPENED)) << "entry 0 did not open";
+
+    EXPECT_EQ(1u, notificationsOf(NOTIFY_ENDED).size());
+    EXPECT_EQ("C:\\media\\first.avi", notificationsOf(NOTIFY_OPENED)[0].text);
     EXPECT_EQ(1, call(VOD_GET_INDEX));
+    EXPECT_EQ((std::vector<std::string>{"Brastel.close", "Brastel.open", "Brastel.play"}),
+              transportCalls())
+        << "the last entry closed, the first opened and played";
 }
 
 TEST_F(Monitor, HostThatStopsInsideEndedGetsNoNextEntry) {
