@@ -204,8 +204,11 @@ TEST_F(FullScreen, StopLeavesFullScreenBeforeClosingTheFile) {
     EXPECT_EQ(1, call(VOD_STOP));
     EXPECT_TRUE(popupGoneAtClose) << "the popup was still there when the engine closed the file";
     EXPECT_EQ(host(), parentAtClose);
+    EXPECT_EQ(nullptr, findWindow("TempWndProc"));
     EXPECT_EQ(0, call(VOD_IS_FULLSCREEN));
     EXPECT_FALSE(IsWindowVisible(videoWindow())) << "stop hides the video window";
+    pump();
+    ASSERT_EQ(1u, notifications().size()) << "leaving full screen is all the stop tells the host";
     std::vector<Notification> left = fullScreenNotifications();
     ASSERT_EQ(1u, left.size());
     EXPECT_EQ(0, left[0].value);

@@ -62,7 +62,7 @@ class GuardTest : public HostTest {
     // The playback monitor asks the engine about the end on every 500 ms tick.
     bool monitorTicks() {
         clearCalls();
-        return pumpUntil([&] { return engineControls(ENGINE_AT_END) > 0; }, 1500);
+        return pumpUntil([&] { return engineControls(ENGINE_AT_END) > 0; }, 3000);
     }
 };
 

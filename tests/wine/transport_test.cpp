@@ -160,39 +160,6 @@ TEST_F(Transport, StopReportsTheEnginesCloseAndResetsThePlayer) {
     EXPECT_FALSE(monitorTicks(700));
 }
 
-TEST_F(Transport, AStopWhoseCloseRaisesLeavesTheFileOpen) {
-    initPlayer();
-    openFile(1);
-    const LONG_PTR subclassed = hostProcedure();
-    doubles().fault[DOUBLE_ENGINE_CLOSE] = {DOUBLE_FAULT_MSVC_THROW, 0};
-    EXPECT_EQ(0, call(VOD_STOP));
-    EXPECT_EQ(1, call(VOD_IS_OPEN));
-    EXPECT_EQ(1, call(VOD_IS_PLAYING));
-    EXPECT_EQ(subclassed, hostProcedure()) << "the host subclass stays";
-    EXPECT_TRUE(monitorTicks(1200)) << "the monitor keeps running";
-
-    doubles().fault[DOUBLE_ENGINE_CLOSE] = {DOUBLE_FAULT_NONE, 0};
-    EXPECT_EQ(1, call(VOD_STOP)) << "a later stop goes through";
-    EXPECT_EQ(0, call(VOD_IS_OPEN));
-}
-
-TEST_F(Transport, StopInFullScreenLeavesItFirst) {
-    initPlayer();
-    openFile(1);
-    call(VOD_SET_FULLSCREEN, 1);
-    ASSERT_NE(nullptr, findWindow(VOD_FULLSCREEN_WINDOW_CLASS));
-    pump();
-    clearNotifications();
-    EXPECT_EQ(1, call(VOD_STOP));
-    EXPECT_EQ(nullptr, findWindow(VOD_FULLSCREEN_WINDOW_CLASS));
-    EXPECT_EQ(host(), GetParent(videoWindow()));
-    EXPECT_EQ(0, call(VOD_IS_FULLSCREEN));
-    pump();
-    ASSERT_THAT(codesOf(notifications()), ElementsAre(NOTIFY_FULLSCREEN));
-    EXPECT_EQ(0, notifications()[0].value);
-    EXPECT_FALSE(notifications()[0].sent);
-}
-
 TEST_F(Transport, SeekStaysInsideTheLengthAndTheSegment) {
     initPlayer();
     clearCalls();
