@@ -12,8 +12,6 @@ namespace {
 
 constexpr const char* kFfmpeg = "/usr/bin/ffmpeg";
 constexpr DWORD kTimeoutMs = 60000;
-// One thread and bit-exact output: the same bytes on every run.
-constexpr const char* kSameEveryRun = "-threads 1 -bitexact -fflags +bitexact";
 
 // The Linux path of a Windows path, through Wine's own export; empty elsewhere.
 std::string unixPath(const std::string& windowsPath) {
@@ -36,24 +34,6 @@ std::string unixPath(const std::string& windowsPath) {
 
 } // namespace
 
-const std::vector<Encoding>& encodings() {
-    static const std::vector<Encoding> all = {
-        {"MPEG-1 program stream", ".mpg", "-c:v mpeg1video -q:v 2 -c:a mp2 -b:a 128k -f mpeg", true,
-         true},
-        {"MPEG-2 program stream", ".mpg", "-c:v mpeg2video -q:v 2 -c:a mp2 -b:a 128k -f vob", true,
-         true},
-        {"H.264/AAC MP4", ".mp4",
-         "-c:v libx264 -preset veryfast -crf 18 -pix_fmt yuv420p -c:a aac -b:a 128k", true, true},
-        {"MJPEG AVI", ".avi", "-c:v mjpeg -q:v 2 -c:a pcm_s16le", true, true},
-        // Without -avoid_negative_ts the MP3 encoder's delay moves every video frame after the
-        // first one frame later.
-        {"MPEG-4/MP3 AVI", ".avi",
-         "-c:v mpeg4 -q:v 2 -c:a libmp3lame -b:a 128k -avoid_negative_ts disabled", true, true},
-        {"MP3", ".mp3", "-vn -c:a libmp3lame -b:a 128k", false, true},
-    };
-    return all;
-}
-
 namespace {
 
 // Runs ffmpeg with the input options and the encoding into target. Wine starts a Linux program
@@ -68,9 +48,9 @@ bool runFfmpeg(const std::string& input, const std::string& target, const Encodi
     }
     DeleteFileA(marker.c_str());
     std::string command = std::string("/bin/sh -c \"") + kFfmpeg + " -v error -y " + input + " " +
-                          encoding.options + " " + kSameEveryRun + " '" + to + "'; echo $? >'" +
-                          markerUnix + ".part'; mv '" + markerUnix + ".part' '" + markerUnix +
-                          "'\"";
+                          encoding.options + " " + kFfmpegSameEveryRun + " '" + to +
+                          "'; echo $? >'" + markerUnix + ".part'; mv '" + markerUnix + ".part' '" +
+                          markerUnix + "'\"";
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};

@@ -3,8 +3,10 @@
 //   mediagen <output dir>              everything below
 //   mediagen --disc-only <output dir>  only <output dir>/sample-disc (put it next to Nuvaro.dll)
 //
-// Nothing is downloaded: every picture and sound is computed here.
+// Nothing is downloaded: every picture and sound is computed here. The .mpg and .mp4 files are
+// encoded from two of the AVI files by ffmpeg (the Debian package), when it is installed.
 #include "avi_writer.h"
+#include "encodings.h"
 #include "sample_disc.h"
 
 #include <climits>
@@ -12,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 using namespace mediagen;
 
@@ -31,6 +34,18 @@ const Clip kClips[] = {
     {"bars-320x240-24-mute.avi", 320, 240, 24, 2, false, "NO SOUND"},
     {"bars-720x576-24.avi", 720, 576, 24, 6, true, "720X576 24 BIT"},
     {"bars-1920x1080-8.avi", 1920, 1080, 8, 4, true, "1920X1080 8 BIT"},
+};
+
+// The formats users bring, made from the AVI files above (indexes into encodings()).
+struct EncodedClip {
+    const char* file;
+    const char* source;
+    size_t encoding;
+};
+
+const EncodedClip kEncodedClips[] = {
+    {"bars-320x240.mpg", "bars-320x240-24.avi", 0}, // MPEG-1 program stream
+    {"bars-720x576.mp4", "bars-720x576-24.avi", 2}, // H.264/AAC
 };
 
 bool writeText(const std::string& path, const std::string& text) {
@@ -61,7 +76,19 @@ bool writeDisc(const std::string& dir) {
     return report(writeSampleDisc(disc), disc);
 }
 
-bool writePlaylist(const std::string& dir) {
+// ffmpeg from PATH; false when it is missing or fails.
+bool encode(const std::string& dir, const EncodedClip& clip) {
+    const std::string command = "ffmpeg -v error -y -i '" + dir + "/" + clip.source + "' " +
+                                encodings()[clip.encoding].options + " " + kFfmpegSameEveryRun +
+                                " '" + dir + "/" + clip.file + "'";
+    return std::system(command.c_str()) == 0;
+}
+
+bool haveFfmpeg() {
+    return std::system("command -v ffmpeg >/dev/null 2>&1") == 0;
+}
+
+bool writePlaylist(const std::string& dir, const std::vector<std::string>& encoded) {
     const std::string win = windowsPath(dir);
     // Plain paths and request-style entries, one per line.
     std::string text;
@@ -70,6 +97,9 @@ bool writePlaylist(const std::string& dir) {
     text += win + "\\tone.wav\r\n";
     text += "vod/get?id=8&path=" + win + "\\bars-720x576-24.avi&u=3\r\n";
     text += win + "\\bars-1920x1080-8.avi\r\n";
+    for (const std::string& file : encoded) {
+        text += win + "\\" + file + "\r\n";
+    }
     return report(writeText(dir + "/playlist.txt", text), dir + "/playlist.txt");
 }
 
@@ -117,7 +147,19 @@ int main(int argc, char** argv) {
         ok = report(writeText(dir + "/not-a-video.avi", "This is not a video file.\r\n"),
                     dir + "/not-a-video.avi") &&
              ok;
-        ok = writePlaylist(dir) && ok;
+        std::vector<std::string> encoded;
+        for (const EncodedClip& c : kEncodedClips) {
+            if (!haveFfmpeg()) {
+                std::printf("skipped %s/%s (no ffmpeg)\n", dir.c_str(), c.file);
+                continue;
+            }
+            const bool written = report(encode(dir, c), dir + "/" + c.file);
+            ok = written && ok;
+            if (written) {
+                encoded.push_back(c.file);
+            }
+        }
+        ok = writePlaylist(dir, encoded) && ok;
     }
     return ok ? 0 : 1;
 }

@@ -1,0 +1,23 @@
+#include "encodings.h"
+
+namespace mediagen {
+
+const std::vector<Encoding>& encodings() {
+    static const std::vector<Encoding> all = {
+        {"MPEG-1 program stream", ".mpg", "-c:v mpeg1video -q:v 2 -c:a mp2 -b:a 128k -f mpeg", true,
+         true},
+        {"MPEG-2 program stream", ".mpg", "-c:v mpeg2video -q:v 2 -c:a mp2 -b:a 128k -f vob", true,
+         true},
+        {"H.264/AAC MP4", ".mp4",
+         "-c:v libx264 -preset veryfast -crf 18 -pix_fmt yuv420p -c:a aac -b:a 128k", true, true},
+        {"MJPEG AVI", ".avi", "-c:v mjpeg -q:v 2 -c:a pcm_s16le", true, true},
+        // Without -avoid_negative_ts the MP3 encoder's delay moves every video frame after the
+        // first one frame later.
+        {"MPEG-4/MP3 AVI", ".avi",
+         "-c:v mpeg4 -q:v 2 -c:a libmp3lame -b:a 128k -avoid_negative_ts disabled", true, true},
+        {"MP3", ".mp3", "-vn -c:a libmp3lame -b:a 128k", false, true},
+    };
+    return all;
+}
+
+} // namespace mediagen
