@@ -1,5 +1,6 @@
-// Where the controls of the sample host's control bar go. The plug-in leaves the bottom 54
-// pixels of the client area to the host when VOD_INIT is given a bar reserve.
+// Where the controls of the sample host's control bar go, and the main window's parts: the
+// player pane (the plug-in's host window, whose bottom 54 pixels the plug-in leaves to the
+// control bar when VOD_INIT is given a bar reserve) and the playlist beside it.
 #pragma once
 
 constexpr int kControlBarHeight = 54;
@@ -18,6 +19,17 @@ enum BarButton {
     kButtonCount,
 };
 
+// Widths of the controls with text, measured in the font they are drawn with.
+struct ControlBarWidths {
+    int buttons[kButtonCount];
+    int timeText;
+    int volumeLabel;
+    int muteBox;
+};
+
+// Wide enough for the English labels in the default GUI font.
+ControlBarWidths defaultControlBarWidths();
+
 struct ControlBarLayout {
     BarRect bar; // the whole bar
     BarRect seekBar;
@@ -31,4 +43,17 @@ struct ControlBarLayout {
 
 // Top row: seek bar and "mm:ss / mm:ss". Bottom row: the status line from the left, then the
 // buttons, the volume and mute controls kept together at the right edge.
-ControlBarLayout layoutControlBar(int clientWidth, int clientHeight);
+ControlBarLayout layoutControlBar(int paneWidth, int paneHeight, const ControlBarWidths& widths);
+
+struct MainLayout {
+    BarRect pane;
+    BarRect playlistCount; // "n / m" above the list
+    BarRect playlist;
+};
+
+// The playlist takes a fixed column at the right while the window is wide enough for it and the
+// pane's controls; below that the pane takes everything.
+MainLayout layoutMainWindow(int clientWidth, int clientHeight);
+
+// The smallest pane that shows every control of the bar unclipped.
+int minimumPaneWidth(const ControlBarWidths& widths);

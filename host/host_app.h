@@ -35,7 +35,28 @@ enum ControlId {
     kIdVolumeLabel,
     kIdVolumeBar,
     kIdMute,
+    kIdPlaylist,
+    kIdPlaylistCount,
 };
+
+// Commands of the menu bar and the keyboard shortcuts, to the main window.
+enum CommandId {
+    kIdOpen = 2001,
+    kIdExit,
+    kIdPlayPauseKey,
+    kIdStopCommand,
+    kIdSeekBack,
+    kIdSeekForward,
+    kIdPreviousKey,
+    kIdNextKey,
+    kIdFullScreenKey,
+    kIdMuteKey,
+    kIdDvdTitleMenu,
+    kIdDvdRootMenu,
+};
+
+// Left and Right seek by this much.
+constexpr int kSeekStepSeconds = 5;
 
 // Timers of the host window (the plug-in's timers live on its own video window).
 enum TimerId {
@@ -45,7 +66,11 @@ enum TimerId {
 
 struct HostApp {
     HINSTANCE instance = nullptr;
-    HWND window = nullptr;
+    HWND window = nullptr; // the main window
+    HWND pane = nullptr;   // the player pane: the plug-in's host window
+    HWND playlistBox = nullptr;
+    HWND playlistCount = nullptr;
+    ControlBarWidths barWidths = defaultControlBarWidths();
     HWND buttons[kButtonCount] = {};
     HWND seekBar = nullptr;
     HWND timeText = nullptr;
@@ -58,6 +83,8 @@ struct HostApp {
     bool playerReady = false; // VOD_INIT succeeded and VOD_TEARDOWN has not run yet
 
     HostOptions options;
+    std::vector<std::string> entries; // the playlist as the host gave it
+    int shownEntry = -1;              // the playlist view's current entry (1 for the first)
     std::vector<char> listText; // the last text given to VOD_SET_PLAYLIST (the plug-in writes it)
     bool hasPlaylist = false;
     bool dvdMode = false;    // the last open was a DVD and nothing has stopped it since

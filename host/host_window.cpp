@@ -6,13 +6,21 @@
 #include "host/script_runner.h"
 
 #include <commctrl.h>
+#include <shellapi.h>
+
+#include <string>
+#include <vector>
 
 namespace {
 
-constexpr char kClassName[] = "QarnvodSampleHost";
+constexpr char kMainClass[] = "QarnvodSampleHost";
+constexpr char kPaneClass[] = "QarnvodPlayerPane";
 constexpr UINT kPositionIntervalMs = 250;
-constexpr int kMinimumClientWidth = 720;
 constexpr int kMinimumClientHeight = 240;
+constexpr int kPlayerIcon = 102; // the plug-in's icon group
+// A button's frame, its inner margins and the shadow of disabled text.
+constexpr int kButtonPadding = 28;
+constexpr int kCheckBoxWidth = 24;
 
 struct ButtonSpec {
     int id;
@@ -21,7 +29,7 @@ struct ButtonSpec {
 };
 
 const ButtonSpec kButtons[kButtonCount] = {
-    {kIdPlayPause, "Play", BS_PUSHBUTTON},
+    {kIdPlayPause, "Pause", BS_PUSHBUTTON}, // the wider of its two texts, for the measure
     {kIdStop, "Stop", BS_PUSHBUTTON},
     {kIdPrevious, "Previous", BS_PUSHBUTTON},
     {kIdNext, "Next", BS_PUSHBUTTON},
@@ -30,9 +38,9 @@ const ButtonSpec kButtons[kButtonCount] = {
     {kIdSnapshot, "Snapshot", BS_PUSHBUTTON},
 };
 
-HWND createControl(const char* className, const char* text, DWORD style, int id) {
+HWND createControl(HWND parent, const char* className, const char* text, DWORD style, int id) {
     HWND control =
-        CreateWindowExA(0, className, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, app().window,
+        CreateWindowExA(0, className, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, parent,
                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), app().instance, nullptr);
     SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(app().font), FALSE);
     return control;
@@ -46,32 +54,83 @@ RECT toRect(const BarRect& r) {
     return {r.x, r.y, r.x + r.width, r.y + r.height};
 }
 
-bool onCreate(HWND window) {
-    HostApp& a = app();
-    a.window = window;
-    a.font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+int textWidth(HDC dc, const char* text) {
+    SIZE size{};
+    GetTextExtentPoint32A(dc, text, lstrlenA(text), &size);
+    return size.cx;
+}
+
+// Every label in the font it is drawn with, so that none is cut off (a Chinese system font is
+// wider than the default one).
+ControlBarWidths measureControls(HWND window) {
+    ControlBarWidths widths = defaultControlBarWidths();
+    HDC dc = GetDC(window);
+    HGDIOBJ old = SelectObject(dc, app().font);
     for (int i = 0; i < kButtonCount; ++i) {
-        a.buttons[i] = createControl("BUTTON", kButtons[i].text, WS_TABSTOP | kButtons[i].style,
-                                     kButtons[i].id);
+        const int needed = textWidth(dc, kButtons[i].text) + kButtonPadding;
+        widths.buttons[i] = needed > widths.buttons[i] ? needed : widths.buttons[i];
     }
-    a.seekBar = createControl(TRACKBAR_CLASSA, "", WS_TABSTOP | TBS_HORZ | TBS_NOTICKS, kIdSeekBar);
-    a.timeText = createControl("STATIC", "00:00 / 00:00", SS_RIGHT, kIdTimeText);
-    a.volumeLabel = createControl("STATIC", "Volume", SS_RIGHT, kIdVolumeLabel);
+    const int time = textWidth(dc, "000:00 / 000:00");
+    widths.timeText = time > widths.timeText ? time : widths.timeText;
+    const int volume = textWidth(dc, "Volume");
+    widths.volumeLabel = volume > widths.volumeLabel ? volume : widths.volumeLabel;
+    const int mute = textWidth(dc, "Mute") + kCheckBoxWidth;
+    widths.muteBox = mute > widths.muteBox ? mute : widths.muteBox;
+    SelectObject(dc, old);
+    ReleaseDC(window, dc);
+    return widths;
+}
+
+HMENU createMenuBar() {
+    HMENU file = CreatePopupMenu();
+    AppendMenuA(file, MF_STRING, kIdOpen, "&Open...\tCtrl+O");
+    AppendMenuA(file, MF_SEPARATOR, 0, nullptr);
+    AppendMenuA(file, MF_STRING, kIdExit, "E&xit");
+    HMENU playback = CreatePopupMenu();
+    AppendMenuA(playback, MF_STRING, kIdPlayPauseKey, "&Play / Pause\tSpace");
+    AppendMenuA(playback, MF_STRING, kIdStopCommand, "&Stop");
+    AppendMenuA(playback, MF_STRING, kIdSeekBack, "&Back 5 s\tLeft");
+    AppendMenuA(playback, MF_STRING, kIdSeekForward, "&Forward 5 s\tRight");
+    AppendMenuA(playback, MF_STRING, kIdPreviousKey, "P&revious\tP");
+    AppendMenuA(playback, MF_STRING, kIdNextKey, "&Next\tN");
+    AppendMenuA(playback, MF_SEPARATOR, 0, nullptr);
+    AppendMenuA(playback, MF_STRING, kIdFullScreenKey, "F&ull screen\tF");
+    AppendMenuA(playback, MF_STRING, kIdMuteKey, "&Mute\tM");
+    AppendMenuA(playback, MF_SEPARATOR, 0, nullptr);
+    AppendMenuA(playback, MF_STRING, kIdDvdTitleMenu, "DVD &title menu");
+    AppendMenuA(playback, MF_STRING, kIdDvdRootMenu, "DVD r&oot menu");
+    HMENU bar = CreateMenu();
+    AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&File");
+    AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(playback), "&Playback");
+    return bar;
+}
+
+// ---- The player pane: the plug-in's host window, with the control bar at its bottom. ----
+
+bool onPaneCreate(HWND pane) {
+    HostApp& a = app();
+    a.pane = pane;
+    for (int i = 0; i < kButtonCount; ++i) {
+        a.buttons[i] = createControl(pane, "BUTTON", kButtons[i].text,
+                                     WS_TABSTOP | kButtons[i].style, kButtons[i].id);
+    }
+    SetWindowTextA(a.buttons[kButtonPlayPause], "Play");
+    a.seekBar =
+        createControl(pane, TRACKBAR_CLASSA, "", WS_TABSTOP | TBS_HORZ | TBS_NOTICKS, kIdSeekBar);
+    a.timeText = createControl(pane, "STATIC", "00:00 / 00:00", SS_RIGHT, kIdTimeText);
+    a.volumeLabel = createControl(pane, "STATIC", "Volume", SS_RIGHT, kIdVolumeLabel);
     a.volumeBar =
-        createControl(TRACKBAR_CLASSA, "", WS_TABSTOP | TBS_HORZ | TBS_NOTICKS, kIdVolumeBar);
+        createControl(pane, TRACKBAR_CLASSA, "", WS_TABSTOP | TBS_HORZ | TBS_NOTICKS, kIdVolumeBar);
     SendMessageA(a.volumeBar, TBM_SETRANGE, FALSE, MAKELPARAM(0, 100));
     SendMessageA(a.volumeBar, TBM_SETPOS, TRUE, 100);
-    a.muteBox = createControl("BUTTON", "Mute", WS_TABSTOP | BS_AUTOCHECKBOX, kIdMute);
-    addAboutItem(window);
+    a.muteBox = createControl(pane, "BUTTON", "Mute", WS_TABSTOP | BS_AUTOCHECKBOX, kIdMute);
+    a.barWidths = measureControls(pane);
     return a.muteBox != nullptr;
 }
 
-void onSize(UINT kind, int width, int height) {
+void onPaneSize(int width, int height) {
     HostApp& a = app();
-    if (kind == SIZE_MINIMIZED) {
-        return;
-    }
-    const ControlBarLayout layout = layoutControlBar(width, height);
+    const ControlBarLayout layout = layoutControlBar(width, height, a.barWidths);
     for (int i = 0; i < kButtonCount; ++i) {
         place(a.buttons[i], layout.buttons[i]);
     }
@@ -81,7 +140,7 @@ void onSize(UINT kind, int width, int height) {
     place(a.volumeBar, layout.volumeBar);
     place(a.muteBox, layout.muteBox);
     const RECT bar = toRect(layout.bar);
-    InvalidateRect(a.window, &bar, TRUE);
+    InvalidateRect(a.pane, &bar, TRUE);
     // The plug-in fits the picture into the new client area (less the control bar).
     if (a.playerReady) {
         a.plugin.call(VOD_RELAYOUT);
@@ -89,11 +148,11 @@ void onSize(UINT kind, int width, int height) {
 }
 
 // Black behind the video, the usual dialog colour under the controls. The plug-in erases the
-// host window too (through this handler) when it draws its open feedback.
-LRESULT onEraseBackground(HDC dc) {
+// pane too (through this handler) when it draws its open feedback.
+LRESULT onPaneErase(HDC dc) {
     RECT client;
-    GetClientRect(app().window, &client);
-    const ControlBarLayout layout = layoutControlBar(client.right, client.bottom);
+    GetClientRect(app().pane, &client);
+    const ControlBarLayout layout = layoutControlBar(client.right, client.bottom, app().barWidths);
     RECT video = {0, 0, client.right, layout.bar.y};
     RECT bar = toRect(layout.bar);
     FillRect(dc, &video, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
@@ -102,23 +161,23 @@ LRESULT onEraseBackground(HDC dc) {
 }
 
 // The status line, drawn by the host itself where the plug-in's open feedback appears.
-void onPaint() {
+void onPanePaint() {
     HostApp& a = app();
     PAINTSTRUCT paint;
-    HDC dc = BeginPaint(a.window, &paint);
+    HDC dc = BeginPaint(a.pane, &paint);
     RECT client;
-    GetClientRect(a.window, &client);
-    RECT status = toRect(layoutControlBar(client.right, client.bottom).status);
+    GetClientRect(a.pane, &client);
+    RECT status = toRect(layoutControlBar(client.right, client.bottom, a.barWidths).status);
     HGDIOBJ oldFont = SelectObject(dc, a.font);
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
     DrawTextA(dc, a.status.c_str(), -1, &status,
               DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
     SelectObject(dc, oldFont);
-    EndPaint(a.window, &paint);
+    EndPaint(a.pane, &paint);
 }
 
-void onCommand(int id, int code) {
+void onPaneCommand(int id, int code) {
     if (code != BN_CLICKED) {
         return;
     }
@@ -160,6 +219,125 @@ void onHorizontalScroll(HWND control, int request) {
     }
 }
 
+LRESULT CALLBACK paneWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_CREATE:
+        return onPaneCreate(window) ? 0 : -1;
+    case WM_SIZE:
+        onPaneSize(LOWORD(lParam), HIWORD(lParam));
+        return 0;
+    case WM_ERASEBKGND:
+        return onPaneErase(reinterpret_cast<HDC>(wParam));
+    case WM_PAINT:
+        onPanePaint();
+        return 0;
+    case WM_COMMAND:
+        onPaneCommand(LOWORD(wParam), HIWORD(wParam));
+        return 0;
+    case WM_HSCROLL:
+        onHorizontalScroll(reinterpret_cast<HWND>(lParam), LOWORD(wParam));
+        return 0;
+    case kPlayerNotifyMessage:
+        onPlayerNotification(wParam, lParam);
+        return 0;
+    default:
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+}
+
+// ---- The main window: the menu bar, the pane and the playlist beside it. ----
+
+bool onMainCreate(HWND window) {
+    HostApp& a = app();
+    a.window = window;
+    a.font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    a.pane = CreateWindowExA(0, kPaneClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 0, 0,
+                             window, nullptr, a.instance, nullptr);
+    a.playlistCount = createControl(window, "STATIC", "0 / 0", SS_CENTER, kIdPlaylistCount);
+    a.playlistBox =
+        createControl(window, "LISTBOX", "",
+                      WS_VSCROLL | WS_BORDER | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, kIdPlaylist);
+    // The files a user drops on the window become the playlist.
+    DragAcceptFiles(window, TRUE);
+    addAboutItem(window);
+    return a.pane != nullptr && a.playlistBox != nullptr;
+}
+
+void onMainSize(UINT kind, int width, int height) {
+    HostApp& a = app();
+    if (kind == SIZE_MINIMIZED) {
+        return;
+    }
+    const MainLayout layout = layoutMainWindow(width, height);
+    place(a.pane, layout.pane);
+    place(a.playlistCount, layout.playlistCount);
+    place(a.playlistBox, layout.playlist);
+}
+
+void onMainCommand(int id, int code) {
+    switch (id) {
+    case kIdOpen:
+        openFilesFromDialog();
+        break;
+    case kIdExit:
+        PostMessageA(app().window, WM_CLOSE, 0, 0);
+        break;
+    case kIdPlayPauseKey:
+        playOrPause();
+        break;
+    case kIdStopCommand:
+        stop();
+        break;
+    case kIdSeekBack:
+        seekBy(-kSeekStepSeconds);
+        break;
+    case kIdSeekForward:
+        seekBy(kSeekStepSeconds);
+        break;
+    case kIdPreviousKey:
+        previous();
+        break;
+    case kIdNextKey:
+        next();
+        break;
+    case kIdFullScreenKey:
+        setFullScreen(app().plugin.call(VOD_IS_FULLSCREEN) == 0);
+        break;
+    case kIdMuteKey:
+        setMute(app().plugin.call(VOD_IS_MUTED) == 0);
+        break;
+    case kIdDvdTitleMenu:
+        showDvdMenu(false);
+        break;
+    case kIdDvdRootMenu:
+        showDvdMenu(true);
+        break;
+    case kIdPlaylist:
+        if (code == LBN_DBLCLK) {
+            const LRESULT index = SendMessageA(app().playlistBox, LB_GETCURSEL, 0, 0);
+            if (index != LB_ERR) {
+                selectEntry(static_cast<int>(index));
+            }
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void onDropFiles(HDROP drop) {
+    std::vector<std::string> files;
+    const UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+        char path[MAX_PATH] = "";
+        if (DragQueryFileA(drop, i, path, MAX_PATH) > 0) {
+            files.push_back(path);
+        }
+    }
+    DragFinish(drop);
+    openFiles(files, "dropped");
+}
+
 void onTimer(UINT_PTR id) {
     if (id == kPositionTimer) {
         syncControls();
@@ -176,14 +354,14 @@ void onStart() {
 }
 
 void onMinimumSize(MINMAXINFO* info) {
-    RECT frame = {0, 0, kMinimumClientWidth, kMinimumClientHeight};
-    AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
+    RECT frame = {0, 0, minimumPaneWidth(app().barWidths), kMinimumClientHeight};
+    AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, TRUE);
     info->ptMinTrackSize.x = frame.right - frame.left;
     info->ptMinTrackSize.y = frame.bottom - frame.top;
 }
 
 // The plug-in goes before the window: VOD_TEARDOWN stops playback (leaving full screen), gives
-// the host window its own procedure back and releases the engine and the hooks.
+// the pane its own procedure back and releases the engine and the hooks.
 void onClose() {
     HostApp& a = app();
     KillTimer(a.window, kPositionTimer);
@@ -195,20 +373,15 @@ void onClose() {
     DestroyWindow(a.window);
 }
 
-LRESULT CALLBACK hostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_CREATE:
-        return onCreate(window) ? 0 : -1;
+        return onMainCreate(window) ? 0 : -1;
     case WM_SIZE:
-        onSize(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam));
-        return 0;
-    case WM_ERASEBKGND:
-        return onEraseBackground(reinterpret_cast<HDC>(wParam));
-    case WM_PAINT:
-        onPaint();
+        onMainSize(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam));
         return 0;
     case WM_COMMAND:
-        onCommand(LOWORD(wParam), HIWORD(wParam));
+        onMainCommand(LOWORD(wParam), HIWORD(wParam));
         return 0;
     case WM_SYSCOMMAND:
         // The low four bits of a system command belong to the system.
@@ -217,8 +390,8 @@ LRESULT CALLBACK hostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
             return 0;
         }
         return DefWindowProcA(window, message, wParam, lParam);
-    case WM_HSCROLL:
-        onHorizontalScroll(reinterpret_cast<HWND>(lParam), LOWORD(wParam));
+    case WM_DROPFILES:
+        onDropFiles(reinterpret_cast<HDROP>(wParam));
         return 0;
     case WM_TIMER:
         onTimer(wParam);
@@ -238,33 +411,53 @@ LRESULT CALLBACK hostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case kSyncMessage:
         syncControls();
         return 0;
-    case kPlayerNotifyMessage:
-        onPlayerNotification(wParam, lParam);
-        return 0;
     default:
         return DefWindowProcA(window, message, wParam, lParam);
     }
 }
 
+bool registerClass(const char* name, WNDPROC procedure, HINSTANCE instance, HICON icon,
+                   HBRUSH background) {
+    WNDCLASSEXA windowClass = {};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = procedure;
+    windowClass.hInstance = instance;
+    windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    windowClass.hIcon = icon;
+    windowClass.lpszClassName = name;
+    windowClass.hbrBackground = background;
+    return RegisterClassExA(&windowClass) != 0;
+}
+
 } // namespace
 
 HWND createHostWindow(HINSTANCE instance, int clientWidth, int clientHeight) {
-    WNDCLASSEXA windowClass = {};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = hostWindowProc;
-    windowClass.hInstance = instance;
-    windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    windowClass.hIcon = LoadIcon(nullptr, IDI_APPLICATION);
-    windowClass.lpszClassName = kClassName;
-    // No background brush: WM_ERASEBKGND paints the two areas.
-    if (!RegisterClassExA(&windowClass)) {
+    // The plug-in's own icon (icon group 102 of qarnvod.dll), else the system's.
+    HICON icon = LoadIconA(app().plugin.module(), MAKEINTRESOURCEA(kPlayerIcon));
+    if (icon == nullptr) {
+        icon = LoadIcon(nullptr, IDI_APPLICATION);
+    }
+    // No brush for the pane: its WM_ERASEBKGND paints the video area and the bar.
+    if (!registerClass(kMainClass, mainWindowProc, instance, icon,
+                       GetSysColorBrush(COLOR_BTNFACE)) ||
+        !registerClass(kPaneClass, paneWindowProc, instance, nullptr, nullptr)) {
         return nullptr;
     }
-    // The plug-in's video window is a child: clipping it keeps the host's painting off the video.
+    // The children are clipped: the host's painting stays off the video and the list.
     const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
     RECT frame = {0, 0, clientWidth, clientHeight};
-    AdjustWindowRect(&frame, style, FALSE);
-    return CreateWindowExA(0, kClassName, "qarnvod sample host", style, CW_USEDEFAULT,
-                           CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top,
-                           nullptr, nullptr, instance, nullptr);
+    AdjustWindowRect(&frame, style, TRUE);
+    return CreateWindowExA(WS_EX_ACCEPTFILES, kMainClass, "qarnvod sample host", style,
+                           CW_USEDEFAULT, CW_USEDEFAULT, frame.right - frame.left,
+                           frame.bottom - frame.top, nullptr, createMenuBar(), instance, nullptr);
+}
+
+HACCEL createShortcuts() {
+    ACCEL keys[] = {
+        {FVIRTKEY, VK_SPACE, kIdPlayPauseKey}, {FVIRTKEY, VK_LEFT, kIdSeekBack},
+        {FVIRTKEY, VK_RIGHT, kIdSeekForward},  {FVIRTKEY, 'F', kIdFullScreenKey},
+        {FVIRTKEY, 'M', kIdMuteKey},           {FVIRTKEY, 'N', kIdNextKey},
+        {FVIRTKEY, 'P', kIdPreviousKey},       {FVIRTKEY | FCONTROL, 'O', kIdOpen},
+    };
+    return CreateAcceleratorTableA(keys, int(sizeof keys / sizeof keys[0]));
 }

@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr int kClientWidth = 960;
+constexpr int kClientWidth = 1160; // the pane and the playlist beside it
 constexpr int kClientHeight = 640;
 
 bool isFolder(const std::string& path) {
@@ -59,6 +59,7 @@ bool loadPlaylist(std::string* error) {
         }
     }
     a.hasPlaylist = !entries.empty();
+    a.entries = entries;
     a.listText = makeListText(entries);
     return true;
 }
@@ -82,11 +83,19 @@ bool startPlayer(HWND window) {
     return true;
 }
 
-int runMessageLoop() {
+// The shortcuts act wherever the keyboard focus is: on the video, the controls or the list.
+int runMessageLoop(HWND window) {
+    HACCEL shortcuts = createShortcuts();
     MSG message;
     while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+        if (shortcuts != nullptr && TranslateAcceleratorA(window, shortcuts, &message)) {
+            continue;
+        }
         TranslateMessage(&message);
         DispatchMessageA(&message);
+    }
+    if (shortcuts != nullptr) {
+        DestroyAcceleratorTable(shortcuts);
     }
     return static_cast<int>(message.wParam);
 }
@@ -121,7 +130,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
         a.plugin.unload();
         return fail("cannot create the main window", 1);
     }
-    if (!startPlayer(window)) {
+    // The plug-in's host window is the player pane, beside the playlist.
+    if (!startPlayer(a.pane)) {
         // A failed VOD_INIT undoes nothing of what it did; teardown releases it.
         a.plugin.call(VOD_TEARDOWN);
         DestroyWindow(window);
@@ -133,7 +143,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     hostLog("host: ready");
     PostMessageA(window, kStartMessage, 0, 0);
 
-    const int exitCode = runMessageLoop(); // WM_CLOSE has torn the player down
+    const int exitCode = runMessageLoop(window); // WM_CLOSE has torn the player down
     a.plugin.unload();
     hostLog("host: closed");
     return exitCode;

@@ -2,9 +2,11 @@
 
 #include "host/host_app.h"
 #include "host/log.h"
+#include "host/playlist_view.h"
 #include "host/time_text.h"
 
 #include <commctrl.h>
+#include <commdlg.h>
 
 #include <cstdio>
 #include <cstring>
@@ -18,15 +20,6 @@ const PluginClient& plugin() {
     return app().plugin;
 }
 
-// Without this, the 250 ms timer would make the controls flicker.
-void setTextIfChanged(HWND control, const char* text) {
-    char current[64] = "";
-    GetWindowTextA(control, current, sizeof current);
-    if (std::strcmp(current, text) != 0) {
-        SetWindowTextA(control, text);
-    }
-}
-
 void setCheck(HWND button, bool checked) {
     const WPARAM state = checked ? BST_CHECKED : BST_UNCHECKED;
     if (SendMessageA(button, BM_GETCHECK, 0, 0) != static_cast<LRESULT>(state)) {
@@ -37,6 +30,18 @@ void setCheck(HWND button, bool checked) {
 void setEnabled(HWND control, bool enabled) {
     if ((IsWindowEnabled(control) != FALSE) != enabled) {
         EnableWindow(control, enabled ? TRUE : FALSE);
+    }
+}
+
+// The play/pause button offers what a click would do; the log tells each change. Set only when
+// it changes: the 250 ms timer would make it flicker.
+void showPlayButton(bool playing) {
+    const char* text = playing ? "Pause" : "Play";
+    char shown[16] = "";
+    GetWindowTextA(app().buttons[kButtonPlayPause], shown, sizeof shown);
+    if (std::strcmp(shown, text) != 0) {
+        SetWindowTextA(app().buttons[kButtonPlayPause], text);
+        hostLog(std::string("button: ") + text);
     }
 }
 
@@ -100,6 +105,26 @@ std::string notificationText(WPARAM code, LPARAM value) {
 
 } // namespace
 
+namespace {
+
+// The entry playing, selected in the list, and "n / m" above it.
+void syncPlaylist() {
+    HostApp& a = app();
+    const int count = static_cast<int>(a.entries.size());
+    const bool fileOpen = a.playerReady && plugin().call(VOD_IS_OPEN) != 0;
+    const int current = fileOpen && count > 0 ? plugin().call(VOD_GET_INDEX) : 0;
+    if (current == a.shownEntry) {
+        return;
+    }
+    a.shownEntry = current;
+    SendMessageA(a.playlistBox, LB_SETCURSEL, current > 0 ? WPARAM(current - 1) : WPARAM(-1), 0);
+    const std::string position = playlistPositionText(current, count);
+    SetWindowTextA(a.playlistCount, position.c_str());
+    hostLog("playlist: " + position);
+}
+
+} // namespace
+
 void setStatus(const std::string& text) {
     HostApp& a = app();
     if (text == a.status) {
@@ -107,15 +132,16 @@ void setStatus(const std::string& text) {
     }
     a.status = text;
     RECT client;
-    GetClientRect(a.window, &client);
-    const ControlBarLayout layout = layoutControlBar(client.right, client.bottom);
+    GetClientRect(a.pane, &client);
+    const ControlBarLayout layout = layoutControlBar(client.right, client.bottom, a.barWidths);
     RECT area = {layout.status.x, layout.status.y, layout.status.x + layout.status.width,
                  layout.status.y + layout.status.height};
-    InvalidateRect(a.window, &area, TRUE);
+    InvalidateRect(a.pane, &area, TRUE);
 }
 
 void openStartMedia() {
     HostApp& a = app();
+    showPlaylist();
     if (a.hasPlaylist) {
         // The plug-in splits the text in place, so it gets a writable copy that the host keeps.
         if (!plugin().callWithText(VOD_SET_PLAYLIST, a.listText.data(), 1)) {
@@ -126,9 +152,63 @@ void openStartMedia() {
         openDvd(a.options.dvdFolder);
     }
     if (!a.hasPlaylist && !a.options.openDvd) {
-        setStatus("nothing to play: name files or a --playlist on the command line");
+        setStatus("open files with File > Open (Ctrl+O) or drop them here");
     }
     syncControls();
+}
+
+int openFiles(const std::vector<std::string>& files, const char* how) {
+    HostApp& a = app();
+    if (files.empty()) {
+        return 0;
+    }
+    // A new list text opens only while nothing is open: stop first.
+    stop();
+    a.entries = files;
+    a.listText = makeListText(files);
+    a.hasPlaylist = true;
+    hostLog(std::string("host: ") + how + " " + std::to_string(files.size()) + " file" +
+            (files.size() == 1 ? "" : "s"));
+    showPlaylist();
+    const int result = plugin().callWithText(VOD_SET_PLAYLIST, a.listText.data(), 1);
+    if (!result) {
+        setStatus("could not open the first entry");
+    }
+    syncControls();
+    return result;
+}
+
+int openFilesFromDialog() {
+    std::vector<char> names(32768, '\0');
+    OPENFILENAMEA dialog = {};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = app().window;
+    dialog.lpstrFilter = "Media files\0*.avi;*.wav;*.mpg;*.mpeg;*.mp4;*.m4v;*.mp3;*.webm;*.mkv\0"
+                         "All files\0*.*\0";
+    dialog.lpstrFile = names.data();
+    dialog.nMaxFile = static_cast<DWORD>(names.size());
+    dialog.lpstrTitle = "Open";
+    dialog.Flags = OFN_ALLOWMULTISELECT | OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
+    hostLog("host: open dialog");
+    if (!GetOpenFileNameA(&dialog)) {
+        hostLog("host: open dialog closed without files");
+        return 0;
+    }
+    return openFiles(openDialogFiles(names), "opened");
+}
+
+void showPlaylist() {
+    HostApp& a = app();
+    SendMessageA(a.playlistBox, WM_SETREDRAW, FALSE, 0);
+    SendMessageA(a.playlistBox, LB_RESETCONTENT, 0, 0);
+    for (const std::string& entry : a.entries) {
+        SendMessageA(a.playlistBox, LB_ADDSTRING, 0,
+                     reinterpret_cast<LPARAM>(entryLabel(entry).c_str()));
+    }
+    SendMessageA(a.playlistBox, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(a.playlistBox, nullptr, TRUE);
+    a.shownEntry = -1;
+    syncPlaylist();
 }
 
 void onPlayerNotification(WPARAM code, LPARAM value) {
@@ -146,16 +226,21 @@ void onPlayerNotification(WPARAM code, LPARAM value) {
         break;
     case NOTIFY_PLAYING:
         a.dvdPlaying = a.dvdMode;
-        setTextIfChanged(a.buttons[kButtonPlayPause], "Pause");
+        showPlayButton(true);
         setStatus(text);
         break;
     case NOTIFY_PAUSED:
         a.dvdPlaying = false;
-        setTextIfChanged(a.buttons[kButtonPlayPause], "Play");
+        showPlayButton(false);
         setStatus(text);
         break;
     case NOTIFY_FULLSCREEN:
         setCheck(a.buttons[kButtonFullScreen], value != 0);
+        setStatus(text);
+        break;
+    case NOTIFY_DVD_TITLE:
+        // A title runs, also one chosen in the disc's menu.
+        a.dvdPlaying = a.dvdMode;
         setStatus(text);
         break;
     default:
@@ -178,12 +263,13 @@ void syncControls() {
     }
     const bool open = fileOpen || a.dvdMode;
 
-    setTextIfChanged(a.buttons[kButtonPlayPause], isPlaying() ? "Pause" : "Play");
+    showPlayButton(isPlaying());
     setCheck(a.buttons[kButtonFullScreen], plugin().call(VOD_IS_FULLSCREEN) != 0);
     setCheck(a.muteBox, plugin().call(VOD_IS_MUTED) != 0);
-    setEnabled(a.buttons[kButtonStop], open);
-    setEnabled(a.buttons[kButtonFullScreen], hasVideo);
-    setEnabled(a.buttons[kButtonSnapshot], fileOpen && hasVideo);
+    // The buttons stay enabled: Wine cuts the label of a disabled button short. One that has
+    // nothing to act on says so in the status line.
+
+    syncPlaylist();
 
     const unsigned length = open ? static_cast<unsigned>(plugin().call(VOD_GET_DURATION)) : 0;
     const unsigned position = open ? static_cast<unsigned>(plugin().call(VOD_GET_POSITION, 0)) : 0;
@@ -232,9 +318,9 @@ int stop() {
 
 int next() {
     // In DVD mode the same buttons step through the disc's chapters. Menu commands sent to the
-    // host's own window reach the video window while something is open.
+    // plug-in's host window (the pane) reach the video window while something is open.
     if (app().dvdMode) {
-        SendMessageA(app().window, WM_COMMAND, VOD_MENU_DVD_NEXT_CHAPTER, 0);
+        SendMessageA(app().pane, WM_COMMAND, VOD_MENU_DVD_NEXT_CHAPTER, 0);
         return 1;
     }
     return plugin().call(VOD_NEXT);
@@ -242,7 +328,7 @@ int next() {
 
 int previous() {
     if (app().dvdMode) {
-        SendMessageA(app().window, WM_COMMAND, VOD_MENU_DVD_PREVIOUS_CHAPTER, 0);
+        SendMessageA(app().pane, WM_COMMAND, VOD_MENU_DVD_PREVIOUS_CHAPTER, 0);
         return 1;
     }
     return plugin().call(VOD_PREVIOUS);
@@ -254,6 +340,16 @@ int selectEntry(int index) {
 
 int seekTo(unsigned seconds) {
     return plugin().call(VOD_SEEK, static_cast<int>(seconds));
+}
+
+int seekBy(int seconds) {
+    const int length = plugin().call(VOD_GET_DURATION);
+    int target = plugin().call(VOD_GET_POSITION, 0) + seconds;
+    target = target < 0 ? 0 : target > length ? length : target;
+    hostLog("host: seek to " + std::to_string(target) + " s");
+    const int result = seekTo(static_cast<unsigned>(target));
+    syncControls();
+    return result;
 }
 
 int setFullScreen(bool on) {
@@ -269,6 +365,7 @@ int setVolume(int volume) {
 }
 
 int setMute(bool on) {
+    hostLog(on ? "host: mute on" : "host: mute off");
     setCheck(app().muteBox, on);
     return plugin().call(VOD_SET_MUTE, on ? 1 : 0);
 }
@@ -283,11 +380,15 @@ int openDvd(const std::string& folder) {
 }
 
 int showDvdMenu(bool rootMenu) {
-    if (!app().dvdMode) {
+    HostApp& a = app();
+    if (!a.dvdMode) {
         return 0;
     }
     const WPARAM command = rootMenu ? VOD_MENU_DVD_ROOT_MENU : VOD_MENU_DVD_TITLE_MENU;
-    SendMessageA(app().window, WM_COMMAND, command, 0);
+    SendMessageA(a.pane, WM_COMMAND, command, 0);
+    // The disc holds still while its menu shows: the button offers to play until a title runs.
+    a.dvdPlaying = false;
+    syncControls();
     return 1;
 }
 

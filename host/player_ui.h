@@ -7,8 +7,19 @@
 
 #include <string>
 
-// Opens what the command line asked for: the playlist, then DVD mode.
+#include <vector>
+
+// Opens what the command line asked for: the playlist, then DVD mode; with nothing asked for,
+// the player waits empty.
 void openStartMedia();
+
+// A new playlist of the files, its first entry playing; `how` says where they came from, for
+// the log ("opened", "dropped"). Returns the plug-in's result.
+int openFiles(const std::vector<std::string>& files, const char* how);
+// File > Open: the Open dialog, several files at once.
+int openFilesFromDialog();
+// The playlist beside the pane: the entries, the one playing selected, "n / m" above.
+void showPlaylist();
 
 // A notification of the plug-in (wParam = code, lParam = value).
 void onPlayerNotification(WPARAM code, LPARAM value);
@@ -25,6 +36,8 @@ int next();
 int previous();
 int selectEntry(int index);
 int seekTo(unsigned seconds);
+// From the position, held to the start and the length.
+int seekBy(int seconds);
 int setFullScreen(bool on);
 int setVolume(int volume); // 0..65535
 int setMute(bool on);

@@ -11,6 +11,11 @@
 //   dismiss              closes an open menu
 //   key escape|space|insert   a key press on the video window
 //   click | dblclick     a left click or double click on the video
+//   open <file>[|<file>...]   a new playlist of these files, as File > Open makes it
+//   drop <file>[|<file>...]   the files dropped onto the window
+//   press space|left|right|f|m|n|p|ctrl+o   a key press as the user makes it, through the
+//                        host's shortcuts (ctrl+o shows the Open dialog)
+//   cancel               closes the host's open dialog box
 //   dvd [path]           DVD mode (the navigator's default disc without a path)
 //   dvdmenu root|title   the disc's root or title menu
 //   about                prints what the About box says (the host's and qarnvod.dll's releases)
@@ -40,6 +45,10 @@ enum class ScriptVerb {
     Key,
     Click,
     DoubleClick,
+    Open,
+    Drop,
+    Press,
+    Cancel,
     Dvd,
     DvdMenu,
     About,

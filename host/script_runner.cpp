@@ -6,8 +6,13 @@
 #include "host/player_ui.h"
 #include "host/screen_capture.h"
 
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include <cstring>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -18,10 +23,10 @@ bool sameThread(HWND window) {
     return GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId();
 }
 
-// The plug-in's video window: a "VODWINDOW" child of the host window, or of the plug-in's
+// The plug-in's video window: a "VODWINDOW" child of the pane, or of the plug-in's
 // full-screen popup ("TempWndProc") while in full screen.
 HWND findVideoWindow() {
-    HWND video = FindWindowExA(app().window, nullptr, "VODWINDOW", nullptr);
+    HWND video = FindWindowExA(app().pane, nullptr, "VODWINDOW", nullptr);
     HWND popup = nullptr;
     while (video == nullptr &&
            (popup = FindWindowExA(nullptr, popup, "TempWndProc", nullptr)) != nullptr) {
@@ -51,6 +56,96 @@ UINT virtualKeyOf(const std::string& name) {
         return VK_ESCAPE;
     }
     return name == "space" ? VK_SPACE : VK_INSERT;
+}
+
+// "a|b|c" as its parts.
+std::vector<std::string> fileList(const std::string& text) {
+    std::vector<std::string> files;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = text.find('|', start);
+        const std::string file =
+            text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!file.empty()) {
+            files.push_back(file);
+        }
+        if (end == std::string::npos) {
+            break;
+        }
+        start = end + 1;
+    }
+    return files;
+}
+
+// The files as Explorer drops them: a DROPFILES block posted to the main window, which takes
+// them as it takes a user's drop.
+int dropFiles(const std::vector<std::string>& files) {
+    std::string names;
+    for (const std::string& file : files) {
+        names += file;
+        names += '\0';
+    }
+    names += '\0';
+    HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + names.size());
+    auto* drop = memory != nullptr ? static_cast<DROPFILES*>(GlobalLock(memory)) : nullptr;
+    if (drop == nullptr) {
+        return 0;
+    }
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = FALSE;
+    std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), names.data(), names.size());
+    GlobalUnlock(memory);
+    if (!PostMessageA(app().window, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0)) {
+        GlobalFree(memory);
+        return 0;
+    }
+    return 1;
+}
+
+// A key press through the system's input, as the user makes it: the message loop's shortcuts
+// see it wherever the focus is.
+int pressKey(const std::string& name) {
+    const bool control = name == "ctrl+o";
+    const struct {
+        const char* name;
+        WORD key;
+    } keys[] = {{"space", VK_SPACE}, {"left", VK_LEFT}, {"right", VK_RIGHT}, {"f", 'F'},
+                {"m", 'M'},          {"n", 'N'},        {"p", 'P'},          {"ctrl+o", 'O'}};
+    WORD key = 0;
+    for (const auto& k : keys) {
+        key = name == k.name ? k.key : key;
+    }
+    SetForegroundWindow(app().window);
+    std::vector<INPUT> inputs;
+    auto add = [&](WORD virtualKey, bool up) {
+        INPUT input = {};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = virtualKey;
+        input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+        inputs.push_back(input);
+    };
+    if (control) {
+        add(VK_CONTROL, false);
+    }
+    add(key, false);
+    add(key, true);
+    if (control) {
+        add(VK_CONTROL, true);
+    }
+    return SendInput(UINT(inputs.size()), inputs.data(), sizeof(INPUT)) == inputs.size() ? 1 : 0;
+}
+
+// Closes the dialog boxes of this thread (the Open dialog) as their Cancel button does.
+int cancelDialogs() {
+    int closed = 0;
+    HWND box = nullptr;
+    while ((box = FindWindowExA(nullptr, box, "#32770", nullptr)) != nullptr) {
+        if (sameThread(box) && IsWindowVisible(box)) {
+            PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
+            ++closed;
+        }
+    }
+    return closed;
 }
 
 // The host window as the screen shows it, or the whole screen in full screen.
@@ -104,6 +199,14 @@ int runStep(const ScriptStep& step) {
         return postToVideo(WM_LBUTTONDOWN, MK_LBUTTON, true) && postToVideo(WM_LBUTTONUP, 0, true);
     case ScriptVerb::DoubleClick:
         return postToVideo(WM_LBUTTONDBLCLK, MK_LBUTTON, true);
+    case ScriptVerb::Open:
+        return openFiles(fileList(step.text), "opened");
+    case ScriptVerb::Drop:
+        return dropFiles(fileList(step.text));
+    case ScriptVerb::Press:
+        return pressKey(step.text);
+    case ScriptVerb::Cancel:
+        return cancelDialogs();
     case ScriptVerb::Dvd:
         return openDvd(step.text);
     case ScriptVerb::DvdMenu:

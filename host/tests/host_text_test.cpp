@@ -1,6 +1,7 @@
 // The sample host's command line, playlist files, scripts, time text and control-bar layout.
 #include "host/control_bar.h"
 #include "host/options.h"
+#include "host/playlist_view.h"
 #include "host/script.h"
 #include "host/time_text.h"
 
@@ -34,6 +35,13 @@ const ScriptLineCase kScriptLines[] = {
     {"dvdmenu title", true, ScriptVerb::DvdMenu, 0, "title"},
     {"key escape", true, ScriptVerb::Key, 0, "escape"},
     {"dblclick", true, ScriptVerb::DoubleClick, 0, ""},
+    {"open Z:\\a.mpg|Z:\\b c.mp4", true, ScriptVerb::Open, 0, "Z:\\a.mpg|Z:\\b c.mp4"},
+    {"drop Z:\\a.mpg", true, ScriptVerb::Drop, 0, "Z:\\a.mpg"},
+    {"press ctrl+o", true, ScriptVerb::Press, 0, "ctrl+o"},
+    {"press left", true, ScriptVerb::Press, 0, "left"},
+    {"cancel", true, ScriptVerb::Cancel, 0, ""},
+    {"open", false, ScriptVerb::Open, 0, ""},
+    {"press q", false, ScriptVerb::Press, 0, ""},
     {"wait -1", false, ScriptVerb::Wait, 0, ""},
     {"wait", false, ScriptVerb::Wait, 0, ""},
     {"wait 1.5", false, ScriptVerb::Wait, 0, ""},
@@ -94,6 +102,7 @@ struct OptionsCase {
 };
 
 const OptionsCase kOptions[] = {
+    {"no arguments: an empty player", {}, {}, "", false, "", "", false, false},
     {"entries only",
      {"a.avi", "vod/get?id=1&path=b.avi"},
      {"a.avi", "vod/get?id=1&path=b.avi"},
@@ -182,24 +191,104 @@ bool inside(const BarRect& r, const BarRect& area) {
            r.y + r.height <= area.y + area.height;
 }
 
-TEST(ControlBarTest, ControlsFitTheBarWithoutOverlapping) {
-    for (int width : {720, 960, 1920}) {
-        const ControlBarLayout layout = layoutControlBar(width, 640);
-        EXPECT_EQ(layout.bar.y, 640 - kControlBarHeight);
-        // The plug-in's open feedback starts at (20, bottom - 20): the status line is there.
-        EXPECT_EQ(layout.status.x, 20);
-        EXPECT_EQ(layout.status.y, 620);
-        std::vector<BarRect> controls = {layout.seekBar,     layout.timeText,  layout.status,
-                                         layout.volumeLabel, layout.volumeBar, layout.muteBox};
-        controls.insert(controls.end(), layout.buttons, layout.buttons + kButtonCount);
-        for (std::size_t i = 0; i < controls.size(); ++i) {
-            EXPECT_TRUE(inside(controls[i], layout.bar)) << "control " << i << " at " << width;
-            EXPECT_GT(controls[i].width, 0) << "control " << i << " at " << width;
-            for (std::size_t j = i + 1; j < controls.size(); ++j) {
-                EXPECT_FALSE(overlaps(controls[i], controls[j]))
-                    << "controls " << i << " and " << j << " at " << width;
+TEST(ControlBarTest, ControlsFitTheBarWithoutOverlappingAndKeepTheirWidths) {
+    // The default widths, and labels half as wide again (a Chinese system font, say).
+    ControlBarWidths wide = defaultControlBarWidths();
+    for (int& width : wide.buttons) {
+        width = width * 3 / 2;
+    }
+    wide.timeText = wide.timeText * 3 / 2;
+    wide.volumeLabel = wide.volumeLabel * 3 / 2;
+    wide.muteBox = wide.muteBox * 3 / 2;
+    for (const ControlBarWidths& widths : {defaultControlBarWidths(), wide}) {
+        for (int width : {minimumPaneWidth(widths), 960, 1920}) {
+            const ControlBarLayout layout = layoutControlBar(width, 640, widths);
+            EXPECT_EQ(layout.bar.y, 640 - kControlBarHeight);
+            // The plug-in's open feedback starts at (20, bottom - 20): the status line is there.
+            EXPECT_EQ(layout.status.x, 20);
+            EXPECT_EQ(layout.status.y, 620);
+            for (int i = 0; i < kButtonCount; ++i) {
+                EXPECT_EQ(layout.buttons[i].width, widths.buttons[i]) << "button " << i;
+            }
+            EXPECT_EQ(layout.timeText.width, widths.timeText);
+            EXPECT_EQ(layout.muteBox.width, widths.muteBox);
+            std::vector<BarRect> controls = {layout.seekBar,     layout.timeText,  layout.status,
+                                             layout.volumeLabel, layout.volumeBar, layout.muteBox};
+            controls.insert(controls.end(), layout.buttons, layout.buttons + kButtonCount);
+            for (std::size_t i = 0; i < controls.size(); ++i) {
+                EXPECT_TRUE(inside(controls[i], layout.bar)) << "control " << i << " at " << width;
+                EXPECT_GT(controls[i].width, 0) << "control " << i << " at " << width;
+                for (std::size_t j = i + 1; j < controls.size(); ++j) {
+                    EXPECT_FALSE(overlaps(controls[i], controls[j]))
+                        << "controls " << i << " and " << j << " at " << width;
+                }
             }
         }
+    }
+}
+
+TEST(MainLayoutTest, ThePlaylistStandsBesideThePaneWhileThereIsRoom) {
+    const MainLayout wide = layoutMainWindow(1160, 640);
+    EXPECT_EQ(wide.pane.x, 0);
+    EXPECT_EQ(wide.pane.height, 640);
+    EXPECT_GT(wide.playlist.width, 0);
+    EXPECT_GE(wide.playlist.x, wide.pane.x + wide.pane.width) << "the list covers the pane";
+    EXPECT_LE(wide.playlist.x + wide.playlist.width, 1160);
+    EXPECT_LE(wide.playlistCount.y + wide.playlistCount.height, wide.playlist.y);
+    const MainLayout narrow = layoutMainWindow(400, 300);
+    EXPECT_EQ(narrow.pane.width, 400) << "too narrow for a list: the pane takes it all";
+    EXPECT_EQ(narrow.playlist.width, 0);
+}
+
+TEST(PlaylistViewTest, NamesEntriesAndCountsThem) {
+    EXPECT_EQ(playlistPositionText(2, 5), "2 / 5");
+    EXPECT_EQ(playlistPositionText(0, 0), "0 / 0");
+    const struct {
+        const char* entry;
+        const char* label;
+    } labels[] = {
+        {"C:\\media\\a.mpg", "a.mpg"},
+        {"Z:/tmp/b.mp4", "b.mp4"},
+        {"vod/get?id=7&path=C:\\media\\c.avi&u=3", "c.avi"},
+        {"vod/get?id=7&path=d.avi", "d.avi"},
+        {"plain", "plain"},
+        {"C:\\media\\", "C:\\media\\"},
+    };
+    for (const auto& c : labels) {
+        EXPECT_EQ(entryLabel(c.entry), c.label) << c.entry;
+    }
+}
+
+// An Open dialog's buffer: each part ended by a zero, and one more zero at the end.
+std::vector<char> dialogBuffer(const std::vector<std::string>& parts) {
+    std::vector<char> buffer;
+    for (const std::string& part : parts) {
+        buffer.insert(buffer.end(), part.begin(), part.end());
+        buffer.push_back('\0');
+    }
+    buffer.push_back('\0');
+    return buffer;
+}
+
+TEST(PlaylistViewTest, ReadsTheOpenDialogsChoice) {
+    using Files = std::vector<std::string>;
+    const struct {
+        const char* what;
+        std::vector<char> buffer;
+        Files files;
+    } cases[] = {
+        {"one file: its full path", dialogBuffer({"C:\\m\\one.mpg"}), {"C:\\m\\one.mpg"}},
+        {"several: the folder, then each name",
+         dialogBuffer({"C:\\m", "a.mpg", "b.mp4"}),
+         {"C:\\m\\a.mpg", "C:\\m\\b.mp4"}},
+        {"a drive's root ends in its separator already",
+         dialogBuffer({"C:\\", "a.mpg", "b.mp4"}),
+         {"C:\\a.mpg", "C:\\b.mp4"}},
+        {"nothing chosen", dialogBuffer({}), {}},
+        {"no final zeros", {'a', '.', 'm', 'p', 'g'}, {"a.mpg"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(openDialogFiles(c.buffer), c.files) << c.what;
     }
 }
 
