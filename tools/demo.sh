@@ -77,14 +77,9 @@ fi
 
 step "no display: running tools/demo/demo.txt on a virtual screen"
 use_chinese_locale
-# wine-env.sh expects its own commands to fail now and then (a wineserver -k with no server):
-# it is sourced without this script's errexit.
-set +e
 # shellcheck source=tools/wine-env.sh
-BUILD_ROOT=$demo_wine source tools/wine-env.sh # Xvfb, the prefix, a wineserver; stopped on exit
-env_status=$?
-set -e
-[ "$env_status" = 0 ] || { echo "demo: the virtual screen did not start" >&2; exit 1; }
+BUILD_ROOT=$demo_wine source tools/wine-env.sh || # Xvfb, the prefix, a wineserver; stopped on exit
+    { echo "demo: the virtual screen did not start" >&2; exit 1; }
 mkdir -p "$out/demo"
 rm -f "$out"/demo/*.bmp "$out"/demo/*.png
 script=$(winepath -w "$repo/tools/demo/demo.txt")

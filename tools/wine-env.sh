@@ -151,12 +151,12 @@ _wine_env_start_session() {
     # shellcheck disable=SC2031 # this function runs in a subshell of its own
     export DISPLAY=$display WINEPREFIX=$dir/prefix HOME=$dir/home
     # A server of this prefix left by a killed run would still talk to a screen that is gone.
-    wineserver -k >/dev/null 2>&1
+    wineserver -k >/dev/null 2>&1 || true
     wineserver -p >/dev/null 2>&1 || { _wine_env_fail "wineserver did not start in $slot"; return 1; }
     # Wine's background services start now, detached from our output: started by the first
     # test program instead, they would inherit its output pipe and keep a reader such as CTest
     # waiting until the end.
-    wineboot </dev/null >/dev/null 2>&1
+    wineboot </dev/null >/dev/null 2>&1 || true
     if [ -e "$holder" ]; then
         wine "$holder" </dev/null >/dev/null 2>&1 &
     fi
@@ -192,7 +192,7 @@ wine_env_stop() {
         stopping+=($!)
     done
     for pid in "${stopping[@]}"; do
-        wait "$pid"
+        wait "$pid" || true # no server to stop is fine
     done
     _wine_env_slots=()
     for pid in "${_wine_env_xvfb_pids[@]}"; do
