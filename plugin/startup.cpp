@@ -23,14 +23,15 @@ struct StillThisPlayer {
 };
 
 // Asks a library for a new object; null when it made none. One made for a start-up that was
-// overtaken meanwhile is released again at once, since nobody else knows of it.
+// overtaken meanwhile is released again at once (guarded, as every release is), since nobody
+// else knows of it.
 template <class Object>
 Object* created(void (*create)(Object**), void (*destroy)(Object*),
                 const StillThisPlayer& current) {
     Object* object = nullptr;
     create(&object);
     if (object && !current) {
-        destroy(object);
+        runGuarded([&] { destroy(object); });
         return nullptr;
     }
     return object;

@@ -68,6 +68,9 @@ void leaveFullScreen(const StillCurrent& current) {
                  SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW | SWP_DEFERERASE);
     HWND popup = player.fullScreenWindow;
     player.fullScreenWindow = nullptr; // gone before the messages its destruction sends
+    // A later start-up's video window may have taken the place of one that still sits in the
+    // popup: every video window goes back to the host, none is destroyed with the popup.
+    moveVideoWindowsOutOf(popup, player.hostWindow);
     DestroyWindow(popup);
     if (!current) {
         return;

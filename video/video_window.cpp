@@ -113,6 +113,14 @@ LRESULT CALLBACK videoWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
+void moveVideoWindowsOutOf(HWND container, HWND to) {
+    for (HWND window : windowsOfThisModule()) {
+        if (window != container && GetParent(window) == container) {
+            SetParent(window, to);
+        }
+    }
+}
+
 void releaseWindowsForUnload() {
     // A window or class whose procedure lives in this module must not outlive it: the host
     // would crash on the next message, or on the next load at another address. A start-up does

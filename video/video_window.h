@@ -22,5 +22,8 @@ LRESULT CALLBACK hostSubclassProc(HWND window, UINT message, WPARAM wParam, LPAR
 void installHostSubclass();
 void removeHostSubclass();
 
+// Moves every video window of the plug-in that sits in `container` into `to`.
+void moveVideoWindowsOutOf(HWND container, HWND to);
+
 // Destroys the plug-in's windows and unregisters its classes before the library unloads.
 void releaseWindowsForUnload();

@@ -87,9 +87,11 @@ int created;
 } // namespace
 
 extern "C" void CLOSED_EXPORT_CALL createEngine(PlaybackEngine** out) {
-    DOUBLE_ENTER(DOUBLE_CREATE_ENGINE, nullptr, nullptr, (intptr_t)out);
-    if (doubleControl()->engineCreated)
+    DOUBLE_ENTER_AT(sequence, DOUBLE_CREATE_ENGINE, nullptr, nullptr, (intptr_t)out);
+    if (doubleControl()->engineCreated) {
         *out = &engines[created++ % 4];
+        doubleNoteMade(sequence, *out);
+    }
 }
 
 extern "C" void CLOSED_EXPORT_CALL destroyEngine(PlaybackEngine* engine) {

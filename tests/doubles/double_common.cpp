@@ -37,6 +37,8 @@ DoubleCall* logCall(DoubleControl* c, int op, void* self, uintptr_t stack, int a
     for (int i = 0; i < DOUBLE_MAX_ARGS; ++i)
         call->args[i] = i < call->argCount ? args[i] : 0;
     call->self = self;
+    call->made = nullptr;
+    call->raised = 0;
     call->stack = stack;
     call->hasText = text != nullptr;
     call->text[0] = 0;
@@ -72,10 +74,11 @@ void writeToFirstPage() {
     *address = 1;
 }
 
-void raiseScriptedFault(DoubleControl* c, const DoubleCall* call) {
+void raiseScriptedFault(DoubleControl* c, DoubleCall* call) {
     const DoubleFault& fault = c->fault[call->op];
     if (fault.kind == DOUBLE_FAULT_NONE || !matchesCall(fault.onCall, call->callNumber))
         return;
+    call->raised = 1;
     if (fault.kind == DOUBLE_FAULT_MSVC_THROW)
         raiseMsvcThrow();
     else
@@ -94,15 +97,23 @@ DoubleControl* doubleControl() {
     return &privateControl;
 }
 
-void doubleEnter(int op, void* self, uintptr_t stack, int argCount, const intptr_t* args,
-                 const char* text) {
+int32_t doubleEnter(int op, void* self, uintptr_t stack, int argCount, const intptr_t* args,
+                    const char* text) {
     DoubleControl* c = doubleControl();
     static DoubleCall overflow; // where a call goes when the log is full
-    const DoubleCall* call = logCall(c, op, self, stack, argCount, args, text, &overflow);
+    DoubleCall* call = logCall(c, op, self, stack, argCount, args, text, &overflow);
+    const int32_t sequence = call->sequence; // read before the hook may log other calls
     if (c->hook != nullptr && c->hookOp == op && matchesCall(c->hookOnCall, call->callNumber))
         c->hook(c->hookContext, call);
     deliverScriptedMessages(c, call);
     raiseScriptedFault(c, call);
+    return sequence;
+}
+
+void doubleNoteMade(int32_t sequence, void* object) {
+    DoubleControl* c = doubleControl();
+    if (sequence >= 0 && sequence < c->logCount)
+        c->log[sequence].made = object;
 }
 
 intptr_t doubleSendToDvdWindow(uint32_t message, int32_t post, intptr_t wParam, intptr_t lParam) {

@@ -9,9 +9,13 @@
 // The attached control block, or this double's private one with the defaults.
 DoubleControl* doubleControl();
 
-// Logs the call and acts out the script for its start. `text` (may be null) is copied.
-void doubleEnter(int op, void* self, uintptr_t stack, int argCount, const intptr_t* args,
-                 const char* text);
+// Logs the call and acts out the script for its start. `text` (may be null) is copied. The
+// call's place in the log, or -1 when the log was full.
+int32_t doubleEnter(int op, void* self, uintptr_t stack, int argCount, const intptr_t* args,
+                    const char* text);
+
+// Notes in the log entry of a create operation the object it handed out.
+void doubleNoteMade(int32_t sequence, void* object);
 
 // Sends (post == 0) or posts a message to the window given to the DVD navigator's init.
 intptr_t doubleSendToDvdWindow(uint32_t message, int32_t post, intptr_t wParam, intptr_t lParam);
@@ -27,6 +31,14 @@ intptr_t doubleSendToDvdWindow(uint32_t message, int32_t post, intptr_t wParam, 
                     (int)(sizeof(doubleArgs) / sizeof(doubleArgs[0])) - 1, doubleArgs + 1,         \
                     (text));                                                                       \
     } while (0)
+
+// DOUBLE_ENTER_AT(sequence, op, self, text, args...): DOUBLE_ENTER that keeps the call's place in
+// the log in a new constant named `sequence`.
+#define DOUBLE_ENTER_AT(sequence, op, self, text, ...)                                             \
+    const intptr_t sequence##Args[] = {0, __VA_ARGS__};                                            \
+    const int32_t sequence = doubleEnter(                                                          \
+        (op), (self), DOUBLE_ENTRY_STACK(),                                                        \
+        (int)(sizeof(sequence##Args) / sizeof(sequence##Args[0])) - 1, sequence##Args + 1, (text))
 
 #define DOUBLE_RESULT(op) (doubleControl()->result[(op)])
 

@@ -163,6 +163,8 @@ typedef struct DoubleCall {
     int32_t argCount;
     intptr_t args[DOUBLE_MAX_ARGS]; /* the arguments as 32-bit values (pointers as addresses) */
     void* self;                     /* `this` of an interface operation, 0 for a plain export */
+    void* made;                     /* createEngine, createMixer, createDvd: what they handed out */
+    int32_t raised;                 /* the script made this call raise its fault */
     uintptr_t stack;                /* stack pointer at entry: the address of the return address */
     int32_t hasText;                /* the text argument was not null */
     char text[DOUBLE_TEXT_SIZE];    /* copy of the text argument (open's path, setPath's path) */

@@ -167,9 +167,11 @@ int created;
 } // namespace
 
 extern "C" void CLOSED_EXPORT_CALL createDvd(DvdNavigator** out) {
-    DOUBLE_ENTER(DOUBLE_CREATE_DVD, nullptr, nullptr, (intptr_t)out);
-    if (doubleControl()->dvdCreated)
+    DOUBLE_ENTER_AT(sequence, DOUBLE_CREATE_DVD, nullptr, nullptr, (intptr_t)out);
+    if (doubleControl()->dvdCreated) {
         *out = reinterpret_cast<DvdNavigator*>(&navigators[created++ % 4]);
+        doubleNoteMade(sequence, *out);
+    }
 }
 
 extern "C" void CLOSED_EXPORT_CALL destroyDvd(DvdNavigator* dvd) {

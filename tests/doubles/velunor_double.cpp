@@ -34,9 +34,11 @@ int created;
 } // namespace
 
 extern "C" void CLOSED_EXPORT_CALL createMixer(MixerControl** out) {
-    DOUBLE_ENTER(DOUBLE_CREATE_MIXER, nullptr, nullptr, (intptr_t)out);
-    if (doubleControl()->mixerPresent)
+    DOUBLE_ENTER_AT(sequence, DOUBLE_CREATE_MIXER, nullptr, nullptr, (intptr_t)out);
+    if (doubleControl()->mixerPresent) {
         *out = &mixers[created++ % 4];
+        doubleNoteMade(sequence, *out);
+    }
 }
 
 extern "C" void CLOSED_EXPORT_CALL destroyMixer(MixerControl* mixer) {

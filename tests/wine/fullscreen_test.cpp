@@ -264,3 +264,21 @@ TEST_F(FullScreen, EnteringAgainKeepsOnePopupAndTheUnloadLeavesNone) {
     pump(100);
     EXPECT_TRUE(DestroyWindow(host()));
 }
+
+// Found by the soak: a start-up made in full screen puts a new video window in the host while
+// the earlier one still sits in the popup. Leaving full screen destroyed that earlier window
+// with the popup, under the engine that still drew into it; every video window goes back first.
+TEST_F(FullScreen, LeavingAfterAStartUpInFullScreenDestroysNoVideoWindow) {
+    openWideFile();
+    ASSERT_EQ(1, call(VOD_SET_FULLSCREEN, 1));
+    HWND first = videoWindow();
+    HWND popup = findWindow("TempWndProc");
+    ASSERT_EQ(popup, GetParent(first));
+
+    ASSERT_TRUE(initPlayer(1));
+    call(VOD_SET_FULLSCREEN, 0);
+    EXPECT_FALSE(IsWindow(popup));
+    EXPECT_TRUE(IsWindow(first)) << "the window the file plays in outlives the popup";
+    EXPECT_EQ(host(), GetParent(first));
+    EXPECT_EQ(0, popupsOnScreen());
+}

@@ -1,0 +1,129 @@
+#include "soak_checks.h"
+
+#include "soak_state.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include <set>
+
+namespace {
+
+int vod(int command, int param = 0) {
+    return soak.vod(nullptr, command, param, 0);
+}
+
+struct WindowCount {
+    const char* className;
+    int found;
+};
+
+BOOL CALLBACK countOne(HWND window, LPARAM lParam) {
+    auto* count = reinterpret_cast<WindowCount*>(lParam);
+    char name[16] = {};
+    GetClassNameA(window, name, sizeof name);
+    count->found += strcmp(name, count->className) == 0;
+    return TRUE;
+}
+
+BOOL CALLBACK countUnder(HWND topLevel, LPARAM lParam) {
+    countOne(topLevel, lParam);
+    EnumChildWindows(topLevel, countOne, lParam);
+    return TRUE;
+}
+
+// Windows of the class among this thread's windows and their children.
+int windowsOf(const char* className) {
+    WindowCount count = {className, 0};
+    EnumThreadWindows(GetCurrentThreadId(), countUnder, reinterpret_cast<LPARAM>(&count));
+    return count.found;
+}
+
+// The doubles' log read from where the last check left off: objects released, and any call
+// on one of them. A create that hands an object out again takes it off the released list.
+std::set<const void*> released;
+std::set<const void*> navigatorsHeld;
+int videoWindowsSeen = 0;
+
+std::string readLog() {
+    DoubleControl& c = soak.control;
+    std::string broken;
+    for (int i = 0; i < c.logCount; ++i) {
+        const DoubleCall& call = c.log[i];
+        if (call.self != nullptr && released.count(call.self) != 0 && broken.empty()) {
+            char what[120];
+            snprintf(what, sizeof what, "%s asked of the released object %p (library call %d)",
+                     double_op_name(call.op), call.self, i);
+            broken = what;
+        }
+        switch (call.op) {
+        case DOUBLE_CREATE_ENGINE:
+        case DOUBLE_CREATE_MIXER:
+        case DOUBLE_CREATE_DVD:
+            if (call.made != nullptr) {
+                released.erase(call.made);
+                if (call.op == DOUBLE_CREATE_DVD) {
+                    navigatorsHeld.insert(call.made);
+                }
+            }
+            break;
+        case DOUBLE_DESTROY_ENGINE:
+        case DOUBLE_DESTROY_MIXER:
+        case DOUBLE_DESTROY_DVD:
+            if (call.raised) {
+                break; // a release that raised leaves the object the player's
+            }
+            released.insert(reinterpret_cast<const void*>(call.args[0]));
+            navigatorsHeld.erase(reinterpret_cast<const void*>(call.args[0]));
+            break;
+        }
+    }
+    // The log is read once: the next check starts from an empty one. A broken one stays for
+    // the report.
+    if (broken.empty()) {
+        double_control_clear_log(&c);
+    }
+    return broken;
+}
+
+} // namespace
+
+std::string brokenInvariant() {
+    std::string broken = readLog();
+    if (!broken.empty()) {
+        return broken;
+    }
+    if (!IsWindow(soak.host)) {
+        return "the host window is gone";
+    }
+    const bool open = vod(VOD_IS_OPEN) != 0;
+    const bool dvdEntered = !open && vod(VOD_HAS_VIDEO) != 0; // a picture without a file
+    if (vod(VOD_IS_PLAYING) != 0 && !open && navigatorsHeld.empty()) {
+        return "playing with nothing open";
+    }
+    const bool subclassed =
+        reinterpret_cast<const void*>(GetWindowLongPtrA(soak.host, GWLP_WNDPROC)) !=
+        reinterpret_cast<const void*>(GetClassLongPtrA(soak.host, GCLP_WNDPROC));
+    if (subclassed != (open || dvdEntered)) {
+        return subclassed ? "the host stays subclassed with nothing open"
+                          : "something is open but the host is not subclassed";
+    }
+    if (windowsOf("TempWndProc") > 1) {
+        return "more than one full-screen popup";
+    }
+    const int videoWindows = windowsOf("VODWINDOW");
+    if (videoWindows < videoWindowsSeen || (videoWindows != videoWindowsSeen && !soak.startUpRan)) {
+        return "the plug-in's video windows went from " + std::to_string(videoWindowsSeen) +
+               " to " + std::to_string(videoWindows) +
+               (soak.startUpRan ? "" : " without a start-up");
+    }
+    videoWindowsSeen = videoWindows;
+    return std::string();
+}
+
+std::string brokenAfterUnload() {
+    if (windowsOf("VODWINDOW") != 0 || windowsOf("TempWndProc") != 0) {
+        return "windows of the plug-in's are left after the unload";
+    }
+    return std::string();
+}

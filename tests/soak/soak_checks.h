@@ -1,0 +1,14 @@
+// What must hold after every top-level action, whatever happened inside it.
+#pragma once
+
+#include <string>
+
+// Empty when the player hangs together; else what does not:
+// - playing implies a file open or a disc held;
+// - the host window is subclassed exactly while a file is open or DVD mode is entered;
+// - at most one full-screen popup; the plug-in's video windows are those its start-ups made;
+// - no call reached an engine, mixer or navigator after its release.
+std::string brokenInvariant();
+
+// After the run: the unload leaves no window of the plug-in's.
+std::string brokenAfterUnload();

@@ -1,0 +1,48 @@
+// The soak's one record: the plug-in and the doubles it drives, its host window, its random
+// streams and what it has counted.
+#pragma once
+
+#include "double_control.h"
+#include "qarnvod.h"
+#include "soak_random.h"
+
+#include <windows.h>
+
+#include <stdint.h>
+
+constexpr UINT kSoakNotifyMessage = WM_APP + 7;
+constexpr int kSoakMaxDepth = 4;         // actions run inside actions, at most this deep
+constexpr int kSoakNestedPerAction = 12; // nested actions one top-level action may cause
+
+struct SoakCounts {
+    uint64_t actions = 0; // top-level
+    uint64_t nested = 0;  // run from inside a notification, a library call or a modal loop
+    uint64_t commands = 0;
+    uint64_t messages = 0;
+    uint64_t scriptChanges = 0;
+    uint64_t faultsArmed = 0;
+    uint64_t notifications = 0;
+    uint64_t errorBoxes = 0;
+    uint64_t menus = 0;
+};
+
+struct SoakState {
+    uint64_t seed = 1;
+    SoakRandom top;    // the top-level actions: the same sequence for a seed, whatever happens
+    SoakRandom nested; // what runs inside notifications, library calls and modal loops
+
+    HMODULE plugin = nullptr;
+    VodHandleCommandFn vod = nullptr;
+    HMODULE doubles[DOUBLE_LIBRARY_COUNT] = {};
+    DoubleControl control;
+    HWND host = nullptr;
+    char tempFolder[MAX_PATH] = {};
+
+    int depth = 0;              // actions running inside other actions
+    int nestedBudget = 0;       // nested actions the current top-level action may still cause
+    bool startUpRan = false;    // a VOD_INIT ran during the current top-level action
+    volatile LONG progress = 0; // moves with every action and modal-loop visit (the watchdog)
+    SoakCounts counts;
+};
+
+extern SoakState soak;
