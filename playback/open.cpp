@@ -189,6 +189,7 @@ void closeOvertakenOpen(PlaybackEngine* engine, const StillCurrent& samePlayer, 
 void openInEngine(const char* path, const char* displayName, int autoPlay, OpenProgress& progress) {
     StillCurrent current(player.fileGeneration);
     StillCurrent samePlayer(player.playerGeneration);
+    StillCurrent sameList(player.listGeneration);
     PlaybackEngine* engine = player.engine;
     HWND window = player.videoWindow;
     int32_t opened = engine->open(window, path, 0, 0);
@@ -198,7 +199,7 @@ void openInEngine(const char* path, const char* displayName, int autoPlay, OpenP
     }
     if (opened == 0) {
         showOpenErrorBox();
-        if (!current) {
+        if (!current || !sameList) {
             return; // stopped, torn down or given a new list while the box was up: no chain
         }
         advanceAfterFailedOpen();

@@ -80,8 +80,11 @@ struct PlayerState {
     //   in the playlist, a restart, DVD mode, teardown;
     // - dvdGeneration, DVD mode: entering and leaving it and everything that stops, but not a
     //   file opened beside it;
+    // - listGeneration, the playlist: every VOD_SET_PLAYLIST (which supersedes the open file
+    //   only when it opens an entry);
     // - fullScreenGeneration: every full-screen request.
     uint32_t playerGeneration = 0;
+    uint32_t listGeneration = 0;
     uint32_t fileGeneration = 0;
     uint32_t dvdGeneration = 0;
     uint32_t fullScreenGeneration = 0;

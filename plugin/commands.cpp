@@ -59,7 +59,7 @@ int openAsCurrentEntry(const char* source, int32_t autoPlay) {
 }
 
 int setPlaylist(int32_t text, int32_t autoPlay) {
-    supersedeFile(); // a new list also ends a failure chain of the old one
+    ++player.listGeneration; // ends a failure chain of the old list
     // A null text counts as an empty one; a text the host may not write is split in a copy.
     player.lastIndex = parseListText(player.playlist, writableTextOf(text), hostMayWrite);
     player.currentIndex = 0;
@@ -204,7 +204,8 @@ extern "C" int VOD_CDECL vodHandleCommand(void* hostWindow, int command, int par
     case VOD_GET_PICTURE_54:
         return player.pictureLevel54 + 128;
     case VOD_GET_PICTURE_53:
-        return player.pictureLevel53 + 128;
+        // Stored unclamped when nothing is open: the sum wraps as the store did.
+        return static_cast<int32_t>(static_cast<uint32_t>(player.pictureLevel53) + 128u);
     case VOD_SET_AUTO_NEXT:
         player.autoNext = param1;
         return 1;

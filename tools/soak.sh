@@ -2,8 +2,10 @@
 # The long soak: soak.exe (tests/soak) over several seeds at once, each in a Wine slot of its own
 # (its own screen, prefix copy and home; tools/wine-env.sh), against the recording doubles.
 #   tools/soak.sh [--actions N] [--seeds K] [--first S] [--doubles cdecl|stdcall|msvc] [--jobs J]
+#                 [--tree win32|win32-ubsan]
 # Seeds S .. S+K-1 (default 1..8), N actions each (default 100000), J at a time (default: K, at
-# most the cores). Builds the cross tree $BUILD_ROOT/win32 first (BUILD_ROOT defaults to build).
+# most the cores). Builds the cross tree $BUILD_ROOT/win32 first (BUILD_ROOT defaults to build);
+# --tree win32-ubsan soaks the build that stops at undefined behaviour instead.
 # Prints a line per seed and a summary (actions, crashes, hangs, broken invariants, time); the
 # report of a failed seed (its last actions) is in $BUILD_ROOT/soak/seed-S.log. Exits non-zero
 # when a seed did not end clean.
@@ -15,15 +17,21 @@ seeds=8
 first=1
 doubles=cdecl
 jobs=
+tree_name=win32
 while [ $# -gt 0 ]; do
     case $1 in
     --actions | --seeds | --first | --doubles | --jobs)
-        [ $# -ge 2 ] || { sed -n '4,9p' "$0" >&2; exit 2; }
+        [ $# -ge 2 ] || { sed -n '4,11p' "$0" >&2; exit 2; }
         declare "${1#--}=$2"
         shift 2
         ;;
+    --tree)
+        [ $# -ge 2 ] || { sed -n '4,11p' "$0" >&2; exit 2; }
+        tree_name=$2
+        shift 2
+        ;;
     *)
-        sed -n '4,9p' "$0" >&2
+        sed -n '4,11p' "$0" >&2
         exit 2
         ;;
     esac
@@ -32,14 +40,17 @@ cores=$(nproc)
 [ -n "$jobs" ] || jobs=$((seeds < cores ? seeds : cores))
 
 export BUILD_ROOT=${BUILD_ROOT:-build}
-tree=$BUILD_ROOT/win32
+tree=$BUILD_ROOT/$tree_name
 logs=$BUILD_ROOT/soak
 mkdir -p "$logs"
 if [ ! -e "$tree/CMakeCache.txt" ]; then
-    cmake -S . -B "$tree" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake >"$logs/configure.log" 2>&1 ||
+    ubsan=OFF
+    [ "$tree_name" = win32-ubsan ] && ubsan=ON
+    cmake -S . -B "$tree" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DQARNVOD_UBSAN_TRAP="$ubsan" \
+        >"$logs/configure.log" 2>&1 ||
         { echo "soak: configuring $tree failed (see $logs/configure.log)"; exit 1; }
 fi
-cmake --build "$tree" -j"$cores" --target soak >"$logs/build.log" 2>&1 ||
+cmake --build "$tree" -j"$cores" --target soak qarnvod doubles >"$logs/build.log" 2>&1 ||
     { echo "soak: building failed (see $logs/build.log)"; exit 1; }
 soak_exe=$tree/bin/tests/soak.exe
 
@@ -47,7 +58,8 @@ soak_exe=$tree/bin/tests/soak.exe
 source tools/wine-env.sh "$jobs" || exit 1
 
 started=$(date +%s)
-echo "soak: seeds $first..$((first + seeds - 1)), $actions actions each, $jobs at a time ($doubles doubles)"
+echo "soak: seeds $first..$((first + seeds - 1)), $actions actions each, $jobs at a time" \
+    "($tree_name, $doubles doubles)"
 
 # run_seed SEED SLOT: one seed in one slot; its output goes to the seed's log.
 run_seed() {

@@ -43,6 +43,10 @@ int windowsOf(const char* className) {
 // on one of them. A create that hands an object out again takes it off the released list.
 std::set<const void*> released;
 std::set<const void*> navigatorsHeld;
+// A stop whose engine close raised leaves the file marked open as it was, and a stop made in the
+// middle of an open leaves it so before the subclass was installed: open without a subclass is
+// then the documented state, until nothing is open again.
+bool closeRaised = false;
 int videoWindowsSeen = 0;
 
 std::string readLog() {
@@ -67,6 +71,9 @@ std::string readLog() {
                 }
             }
             break;
+        case DOUBLE_ENGINE_CLOSE:
+            closeRaised = closeRaised || call.raised;
+            break;
         case DOUBLE_DESTROY_ENGINE:
         case DOUBLE_DESTROY_MIXER:
         case DOUBLE_DESTROY_DVD:
@@ -78,17 +85,24 @@ std::string readLog() {
             break;
         }
     }
-    // The log is read once: the next check starts from an empty one. A broken one stays for
-    // the report.
-    if (broken.empty()) {
-        double_control_clear_log(&c);
-    }
     return broken;
 }
 
 } // namespace
 
+std::string brokenInvariantSeen();
+
+// The log is read once: the next check starts from an empty one. A broken check leaves it for
+// the report.
 std::string brokenInvariant() {
+    const std::string broken = brokenInvariantSeen();
+    if (broken.empty()) {
+        double_control_clear_log(&soak.control);
+    }
+    return broken;
+}
+
+std::string brokenInvariantSeen() {
     std::string broken = readLog();
     if (!broken.empty()) {
         return broken;
@@ -104,9 +118,15 @@ std::string brokenInvariant() {
     const bool subclassed =
         reinterpret_cast<const void*>(GetWindowLongPtrA(soak.host, GWLP_WNDPROC)) !=
         reinterpret_cast<const void*>(GetClassLongPtrA(soak.host, GCLP_WNDPROC));
-    if (subclassed != (open || dvdEntered)) {
-        return subclassed ? "the host stays subclassed with nothing open"
-                          : "something is open but the host is not subclassed";
+    if (!open) {
+        closeRaised = false;
+    }
+    if (subclassed != (open || dvdEntered) && !(open && !subclassed && closeRaised)) {
+        return std::string(subclassed ? "the host stays subclassed with nothing open"
+                                      : "something is open but the host is not subclassed") +
+               " (VOD_IS_OPEN " + std::to_string(open) + ", VOD_HAS_VIDEO " +
+               std::to_string(vod(VOD_HAS_VIDEO)) + ", navigators held " +
+               std::to_string(navigatorsHeld.size()) + ")";
     }
     if (windowsOf("TempWndProc") > 1) {
         return "more than one full-screen popup";

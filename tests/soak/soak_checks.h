@@ -5,7 +5,8 @@
 
 // Empty when the player hangs together; else what does not:
 // - playing implies a file open or a disc held;
-// - the host window is subclassed exactly while a file is open or DVD mode is entered;
+// - the host window is subclassed exactly while a file is open or DVD mode is entered (a file
+//   that stays marked open because the engine's close raised may be without it);
 // - at most one full-screen popup; the plug-in's video windows are those its start-ups made;
 // - no call reached an engine, mixer or navigator after its release.
 std::string brokenInvariant();

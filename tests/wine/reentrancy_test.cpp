@@ -280,6 +280,30 @@ TEST_F(Reentrancy, StopOrNewListWhileTheErrorBoxIsUpEndsTheChain) {
     }
 }
 
+// Found by the soak: a new list whose first entry is empty opens nothing and stops nothing. Set
+// from inside an open, it left that open abandoned half way, the file marked open without its
+// subclass or monitor; the open goes on instead (the list's failure chain would end).
+TEST_F(Reentrancy, AnEmptyNewListInsideAnOpenLetsTheOpenFinish) {
+    ASSERT_TRUE(initPlayer());
+    const LONG_PTR own = GetWindowLongPtrA(host(), GWLP_WNDPROC);
+    bool done = false;
+    onDoubleCall(DOUBLE_ENGINE_CONTROL, [&](const DoubleCall& c) {
+        if (done || c.args[0] != ENGINE_LENGTH_MS)
+            return;
+        done = true;
+        make({VOD_SET_PLAYLIST, 0, 1, ""});
+    });
+    EXPECT_EQ(1, make({VOD_PLAY_FILE, 0, 1, "a.mpg"}));
+    ASSERT_TRUE(done);
+    EXPECT_EQ(1, call(VOD_IS_OPEN));
+    EXPECT_EQ(1, call(VOD_IS_PLAYING));
+    EXPECT_EQ(1, call(VOD_GET_COUNT)) << "the new list is there";
+    expectConsistentPlayer("empty list inside the open", own);
+    clearCalls();
+    EXPECT_TRUE(pumpUntil([&] { return countOf(DOUBLE_ENGINE_CONTROL) > 0; }, 1500))
+        << "the monitor runs";
+}
+
 // ---- Host code inside every library call -------------------------------------------------------
 // Any library operation may run the host's code before it returns (a library that waits pumps
 // messages), and the host may then stop, tear down, open another file or a disc, or move on.

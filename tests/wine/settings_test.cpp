@@ -2,6 +2,8 @@
 // channel switch, what the getters read back, and the check marks of the context menu.
 #include "host_fixture.h"
 
+#include <limits.h>
+
 #include "closed/MixerControl.h"
 #include "closed/PlaybackEngine.h"
 
@@ -129,6 +131,17 @@ TEST_F(Settings, PictureLevelsAreClampedSentAndReadBack) {
             EXPECT_EQ(0, sent->args[2]);
             EXPECT_EQ(c.readBack, call(level.getter)) << level.name << " set to " << c.value;
         }
+    }
+}
+
+// Found by the soak: with nothing open, level 53 keeps any value unclamped, and reading back
+// the extremes overflowed the getter's sum (the undefined-behaviour build stopped there). The
+// host gets back what it set.
+TEST_F(Settings, Level53ReadsBackTheExtremesItKeptUnclamped) {
+    ASSERT_TRUE(initPlayer());
+    for (int value : {INT_MIN, INT_MIN + 127, INT_MAX, -1}) {
+        call(VOD_SET_PICTURE_53, value);
+        EXPECT_EQ(value, call(VOD_GET_PICTURE_53));
     }
 }
 
