@@ -3,7 +3,7 @@
 # everything is there already.
 set -euo pipefail
 
-packages=(g++-mingw-w64-i686 wine wine32:i386 wine64 xvfb xauth cmake googletest
+packages=(g++-mingw-w64-i686 wine wine32:i386 wine64 xvfb xauth cmake ninja-build googletest
           libbenchmark-dev libgtest-dev x11-apps imagemagick clang lld llvm libclang-rt-14-dev
           locales fonts-wqy-microhei clang-format shellcheck
           # Media Foundation under Wine decodes through GStreamer: "bad" for the MPEG program

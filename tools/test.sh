@@ -69,24 +69,45 @@ logs=$BUILD_ROOT/logs
 mkdir -p "$logs"
 started=$(date +%s)
 
-bash tools/setup.sh || exit 1
+# since STAMP: seconds from the epoch second STAMP to now.
+since() { echo "$(($(date +%s) - $1))s"; }
 
-# configure_and_build NAME [cmake arguments...]: quiet unless it fails.
+bash tools/setup.sh || exit 1
+echo "test: set-up took $(since "$started")"
+
+# Ninja for a new tree (it starts work sooner and spreads it better than make); a tree keeps the
+# generator it was made with.
+generator_arguments() {
+    local cache=$BUILD_ROOT/$1/CMakeCache.txt
+    if [ -e "$cache" ]; then
+        return 0
+    fi
+    if command -v ninja >/dev/null; then
+        echo "-G Ninja"
+    fi
+}
+
+# configure_and_build NAME [cmake arguments...]: quiet unless it fails; says how long each step
+# took. The build log of a Ninja tree is $BUILD_ROOT/NAME/.ninja_log: each step's start and end.
 configure_and_build() {
     local name=$1
     shift
-    local dir=$BUILD_ROOT/$name
-    if ! cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE="$build_type" \
+    local dir=$BUILD_ROOT/$name step_started
+    step_started=$(date +%s)
+    # shellcheck disable=SC2046 # the generator arguments are words
+    if ! cmake -S . -B "$dir" $(generator_arguments "$name") -DCMAKE_BUILD_TYPE="$build_type" \
         -DQARNVOD_WARNINGS_AS_ERRORS="$warnings_as_errors" "$@" >"$logs/$name-configure.log" 2>&1; then
         echo "test: configuring $name failed:"
         tail -n 40 "$logs/$name-configure.log"
         return 1
     fi
+    local configured=$(($(date +%s) - step_started))
     if ! cmake --build "$dir" -j"$jobs" >"$logs/$name-build.log" 2>&1; then
         echo "test: building $name failed:"
         grep -E -A5 'error|Error' "$logs/$name-build.log" | head -n 80
         return 1
     fi
+    echo "test: $name configured in ${configured}s, built in $(since "$((step_started + configured))")"
 }
 
 trees=(native)
@@ -108,7 +129,7 @@ wine_ok=1
 if [ "$native_only" = 0 ]; then
     # shellcheck source=tools/wine-env.sh
     source tools/wine-env.sh "$slots" || wine_ok=0
-    [ "$wine_ok" = 0 ] || echo "test: $slots Wine slots ready after $(($(date +%s) - started))s"
+    [ "$wine_ok" = 0 ] || echo "test: $slots Wine slots ready after $(since "$started")"
 fi
 
 native_ok=1
@@ -117,7 +138,7 @@ ubsan_ok=1
 wait "$native_build" || native_ok=0
 [ "$native_only" = 1 ] || wait "$win32_build" || win32_ok=0
 [ "$native_only" = 1 ] || wait "$ubsan_build" || ubsan_ok=0
-echo "test: built after $(($(date +%s) - started))s"
+echo "test: built after $(since "$started")"
 
 passed=0
 failed=0
@@ -169,14 +190,16 @@ for ((round = 1; round <= rounds; round++)); do
     failed_before=$failed
     if [ "$native_ok" = 1 ]; then
         echo "test: native tests"
+        phase_started=$(date +%s)
         run_ctest native -j"$jobs"
+        echo "test: native tests took $(since "$phase_started")"
     fi
     if [ "$native_only" = 0 ] && [ "$wine_ok" = 1 ] && [ "${#windows_trees[@]}" != 0 ]; then
         echo "test: Windows tests of ${windows_trees[*]} under Wine, $slots at a time"
         phase_started=$(date +%s)
         run_ctest wine-tests -j"$slots" \
             --resource-spec-file "$QARNVOD_WINE_SLOTS_DIR/resources.json"
-        echo "test: Windows tests took $(($(date +%s) - phase_started))s"
+        echo "test: Windows tests took $(since "$phase_started")"
     fi
     if [ "$failed" != "$failed_before" ] && [ "$round" -lt "$rounds" ]; then
         echo "test: round $round failed; not repeating"
