@@ -7,6 +7,8 @@
 #                       instrumentation in a fuzzing tree; in a Windows build, UBSan in trap
 #                       mode with QARNVOD_UBSAN_TRAP (build/win32-ubsan of tools/test.sh), else
 #                       nothing.
+#   qarnvod_test_program  for the test programs' own code (not the code they test): -Og, still
+#                       debuggable and several times quicker to compile than the tree's -O2.
 option(QARNVOD_WARNINGS_AS_ERRORS "Treat compiler warnings as errors" OFF)
 option(QARNVOD_UBSAN_TRAP "Windows build: UBSan checks that trap" OFF)
 
@@ -36,5 +38,10 @@ elseif(QARNVOD_UBSAN_TRAP AND NOT MSVC)
     # instruction, which the test programs report as a crash.
     target_compile_options(qarnvod_sanitizers INTERFACE -fsanitize=undefined,float-cast-overflow
         -fsanitize-undefined-trap-on-error)
+endif()
+
+add_library(qarnvod_test_program INTERFACE)
+if(NOT MSVC)
+    target_compile_options(qarnvod_test_program INTERFACE "$<${code_languages}:-Og>")
 endif()
 unset(code_languages)

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <ostream>
 #include <string>
 
 namespace mediagen {
@@ -73,10 +74,10 @@ struct Media {
     static std::string encoded(const mediagen::Encoding& encoding);
 };
 
-} // namespace standin_test
-
-// Operator<< for readable failures.
-#include <ostream>
-inline std::ostream& operator<<(std::ostream& out, const standin_test::Rgb& c) {
+// For readable failures; beside Rgb, so that GoogleTest's printers find it whatever was included
+// first.
+inline std::ostream& operator<<(std::ostream& out, const Rgb& c) {
     return out << "rgb(" << c.r << ", " << c.g << ", " << c.b << ")";
 }
+
+} // namespace standin_test
