@@ -44,9 +44,10 @@ LRESULT CALLBACK hostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-void runMessagesFor(DWORD ms) {
+// Runs the host's messages until done() holds or ms have passed.
+template <typename Done> void runMessagesUntil(Done done, DWORD ms) {
     const DWORD start = GetTickCount();
-    while (GetTickCount() - start < ms) {
+    while (!done() && GetTickCount() - start < ms) {
         MSG message;
         while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
             TranslateMessage(&message);
@@ -54,6 +55,10 @@ void runMessagesFor(DWORD ms) {
         }
         Sleep(10);
     }
+}
+
+void runMessagesFor(DWORD ms) {
+    runMessagesUntil([] { return false; }, ms);
 }
 
 bool nearClipColour(COLORREF c) {
@@ -107,7 +112,14 @@ int main(int argc, char** argv) {
         const int opened = vodHandleCommand(
             nullptr, VOD_PLAY_FILE, static_cast<int>(reinterpret_cast<intptr_t>(argv[1])), 1);
         check(opened == 1, "VOD_PLAY_FILE returns 1");
-        runMessagesFor(1500);
+        // Plays until the host has seen all it checks below, or for 10 s on a slow machine.
+        runMessagesUntil(
+            [host] {
+                return openedCount == 1 &&
+                       vodHandleCommand(nullptr, VOD_GET_POSITION, -1, 0) >= 1 &&
+                       nearClipColour(videoCentrePixel(host));
+            },
+            10000);
         check(openedCount == 1, "one NOTIFY_OPENED");
         printf("     opened \"%s\"\n", openedName);
         check(vodHandleCommand(nullptr, VOD_IS_OPEN, 0, 0) == 1, "VOD_IS_OPEN reads 1");
