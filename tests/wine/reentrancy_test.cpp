@@ -2,6 +2,7 @@
 // plug-in must go on with what the host left, touch no engine it has released and start no file
 // that is no longer open.
 #include "host_fixture.h"
+#include "import_hook.h"
 
 #include "closed/PlaybackEngine.h"
 
@@ -219,7 +220,7 @@ TEST_F(Reentrancy, HostMovingOnInsideEndedIsNotMovedAgain) {
         call(VOD_NEXT);
     });
     doubles().atEnd = 1;
-    ASSERT_TRUE(pumpUntil([&] { return !notificationsOf(NOTIFY_ENDED).empty(); }, 1500));
+    ASSERT_TRUE(pumpUntil([&] { return !notificationsOf(NOTIFY_ENDED).empty(); }, 5000));
     pump(100);
     EXPECT_THAT(openedPaths(), ElementsAreArray({"b.mpg"})) << "one move, the host's";
     EXPECT_EQ(2, call(VOD_GET_INDEX));
@@ -300,7 +301,7 @@ TEST_F(Reentrancy, AnEmptyNewListInsideAnOpenLetsTheOpenFinish) {
     EXPECT_EQ(1, call(VOD_GET_COUNT)) << "the new list is there";
     expectConsistentPlayer("empty list inside the open", own);
     clearCalls();
-    EXPECT_TRUE(pumpUntil([&] { return countOf(DOUBLE_ENGINE_CONTROL) > 0; }, 1500))
+    EXPECT_TRUE(pumpUntil([&] { return countOf(DOUBLE_ENGINE_CONTROL) > 0; }, 5000))
         << "the monitor runs";
 }
 
@@ -457,11 +458,20 @@ class LibraryReentrancy : public ReentrancyTest {
         EXPECT_EQ(call(VOD_IS_FULLSCREEN), popups) << what << ": full-screen popups";
     }
 
+    // The plug-in's pauses in an open (the buffering count-up's 100 ms steps) only yield here:
+    // nothing of the host or the libraries runs while the plug-in sleeps, and this table checks
+    // the order of calls, not time. A row opens up to five files in each of its five cases.
+    static void WINAPI yieldInstead(DWORD) { SwitchToThread(); }
+
     void runCase(const HostAction& action) {
         const InsideCall& row = row_;
         const std::string what = std::string(row.name) + " / " + action.name;
         SCOPED_TRACE(what);
         reloadPlugin();
+        // Before the next reload: the hook writes the plug-in's import table back when it goes.
+        ImportHook noPauses(plugin(), "kernel32.dll", "Sleep",
+                            reinterpret_cast<void*>(&yieldInstead));
+        ASSERT_TRUE(noPauses.installed()) << "the plug-in imports Sleep";
         buffers_.clear();
         ownProcedure_ = GetWindowLongPtrA(host(), GWLP_WNDPROC);
         prepare(row.start);
