@@ -12,11 +12,14 @@ if(QARNVOD_UBSAN_TRAP)
     set(QARNVOD_WINE_TREE_PREFIX "ubsan.")
 endif()
 
-# qarnvod_wine_tests(<target> PREFIX <name> [FILTER <gtest filter>] [ENVIRONMENT <VAR=value>])
+# qarnvod_wine_tests(<target> PREFIX <name> [FILTER <gtest filter>] [ENVIRONMENT <VAR=value>]
+#                    [COST <seconds>])
 # registers the program's tests as [ubsan.]<name>.<Suite>.<Test>, each with a slot and two
-# minutes.
+# minutes. COST: about how long its longest tests take; CTest starts tests of a higher cost first,
+# so that the long ones do not start last and keep the run going alone (until a run has measured
+# every test: a fresh tree has no figures).
 function(qarnvod_wine_tests target)
-    cmake_parse_arguments(PARSE_ARGV 1 arg "" "PREFIX;FILTER;ENVIRONMENT" "")
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "PREFIX;FILTER;ENVIRONMENT;COST" "")
     get_filename_component(launcher ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../tools/wine-run.sh ABSOLUTE)
     set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR ${launcher})
     set(filter)
@@ -27,11 +30,15 @@ function(qarnvod_wine_tests target)
     if(arg_ENVIRONMENT)
         set(environment ENVIRONMENT ${arg_ENVIRONMENT})
     endif()
+    set(cost)
+    if(arg_COST)
+        set(cost COST ${arg_COST})
+    endif()
     gtest_discover_tests(${target}
         TEST_PREFIX "${QARNVOD_WINE_TREE_PREFIX}${arg_PREFIX}."
         ${filter}
         TEST_LIST ${target}_${arg_PREFIX}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES RESOURCE_GROUPS wine:1 TIMEOUT 120 ${environment})
+        PROPERTIES RESOURCE_GROUPS wine:1 TIMEOUT 120 ${environment} ${cost})
 endfunction()
