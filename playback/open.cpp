@@ -31,8 +31,12 @@ const char kOpenFailedText[] = "文件打开失败,请与管理员联系!";
 const char kOpenFailedCaption[] = "Error";
 const char kDialogClass[] = "#32770";
 
+// Before VOD_INIT there is no host window: a null window would invalidate every window of the
+// desktop, so nothing is drawn then.
 void invalidateHost() {
-    InvalidateRect(player.hostWindow, nullptr, TRUE);
+    if (player.hostWindow) {
+        InvalidateRect(player.hostWindow, nullptr, TRUE);
+    }
 }
 
 // ---- The error box --------------------------------------------------------------------------
@@ -308,8 +312,8 @@ int openMedia(const char* entryText, int autoPlay) {
         return 0;
     }
     if (!player.engine) {
-        invalidateHost(); // as after an exception: there is no engine to ask
-        return 0;
+        invalidateHost(); // nothing opened: no engine to ask before VOD_INIT or after teardown
+        return 1;
     }
     OpenProgress progress;
     bool chainWasRunning = failureChainRunning;
@@ -331,6 +335,9 @@ void showBufferingText(int percent) {
 }
 
 void showInfoText(const char* text, size_t length) {
+    if (!player.hostWindow) {
+        return;
+    }
     RECT client = {};
     GetClientRect(player.hostWindow, &client);
     invalidateHost();

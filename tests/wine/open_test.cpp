@@ -850,8 +850,8 @@ TEST_F(OpenFailure, EmptyEntriesAndAMissingEngineOpenNothing) {
 
     call(VOD_TEARDOWN);
     clearCalls();
-    EXPECT_EQ(1, call(VOD_PLAY_FILE, text("C:\\media\\a.mpg"), 1))
-        << "no engine: the open ends as after an exception";
+    EXPECT_EQ(0, call(VOD_PLAY_FILE, text("C:\\media\\a.mpg"), 1))
+        << "no engine: nothing opened, and the command says so";
     EXPECT_TRUE(operations(DOUBLE_BRASTEL).empty());
     EXPECT_EQ(0, call(VOD_IS_OPEN));
     EXPECT_TRUE(notifications().empty());

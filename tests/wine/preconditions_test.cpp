@@ -2,6 +2,7 @@
 // crashes, nothing but the teardown's hook removal and a disc reaches a library, and each
 // answers what the header says.
 #include "host_fixture.h"
+#include "import_hook.h"
 
 #include <gmock/gmock.h>
 
@@ -25,7 +26,7 @@ char kSnapshotPath[] = "C:\\frame.bmp";
 
 // In order: each row starts where the one before left the player. None reaches a library.
 const Row kRows[] = {
-    {"VOD_PLAY_FILE opens nothing", VOD_PLAY_FILE, 0, 1, 1}, // param1: the entry, set below
+    {"VOD_PLAY_FILE opens nothing", VOD_PLAY_FILE, 0, 1, 0}, // param1: the entry, set below
     {"VOD_PLAY", VOD_PLAY, 0, 0, 1},
     {"VOD_PAUSE", VOD_PAUSE, 0, 0, 1},
     {"VOD_SEEK", VOD_SEEK, 5, 0, 1},
@@ -49,6 +50,31 @@ const Row kRows[] = {
     {"VOD_GET_WAVE_VOLUME without a mixer", VOD_GET_WAVE_VOLUME, 1, 2, 0},
 };
 
+// The windows the plug-in invalidates, as it calls InvalidateRect.
+class InvalidatedWindows {
+  public:
+    explicit InvalidatedWindows(HMODULE plugin)
+        : hook_(plugin, "user32.dll", "InvalidateRect", reinterpret_cast<void*>(&record)) {
+        active = this;
+    }
+    ~InvalidatedWindows() { active = nullptr; }
+    bool installed() const { return hook_.installed(); }
+    const std::vector<HWND>& windows() const { return windows_; }
+
+  private:
+    using InvalidateFunction = BOOL(WINAPI*)(HWND, const RECT*, BOOL);
+    static BOOL WINAPI record(HWND window, const RECT* rect, BOOL erase) {
+        active->windows_.push_back(window);
+        return reinterpret_cast<InvalidateFunction>(active->hook_.original())(window, rect, erase);
+    }
+
+    static InvalidatedWindows* active;
+    ImportHook hook_;
+    std::vector<HWND> windows_;
+};
+
+InvalidatedWindows* InvalidatedWindows::active = nullptr;
+
 class StartupPreconditions : public HostTest {
   protected:
     // The list and the entry the rows use, in the host's writable memory.
@@ -57,7 +83,7 @@ class StartupPreconditions : public HostTest {
         char entry[] = "C:\\media\\a.mpg";
         clearCalls();
         clearNotifications();
-        EXPECT_EQ(1, call(VOD_SET_PLAYLIST, reinterpret_cast<intptr_t>(list), 1))
+        EXPECT_EQ(0, call(VOD_SET_PLAYLIST, reinterpret_cast<intptr_t>(list), 1))
             << "a list without an engine: kept, nothing opened";
         EXPECT_EQ(2, call(VOD_GET_COUNT));
         for (const Row& row : kRows) {
@@ -95,7 +121,11 @@ class StartupPreconditions : public HostTest {
 } // namespace
 
 TEST_F(StartupPreconditions, BeforeStartUpTheCommandsKeepSettingsAndReachNoEngine) {
+    // Without a host window nothing is drawn: a null window would repaint the whole desktop.
+    InvalidatedWindows invalidated(plugin());
+    ASSERT_TRUE(invalidated.installed());
     runRows();
+    EXPECT_THAT(invalidated.windows(), IsEmpty());
 }
 
 TEST_F(StartupPreconditions, AfterTeardownTheCommandsKeepSettingsAndReachNoEngine) {

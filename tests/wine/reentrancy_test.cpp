@@ -397,7 +397,7 @@ class LibraryReentrancy : public ReentrancyTest {
 
     void prepare(Start start) {
         char list[] = "a.mpg|b.mpg|c.mpg";
-        ASSERT_EQ(1, call(VOD_SET_PLAYLIST, text(list), 1)) << "no engine yet: nothing opens";
+        ASSERT_EQ(0, call(VOD_SET_PLAYLIST, text(list), 1)) << "no engine yet: nothing opens";
         call(VOD_SET_LOOP, 1);
         ASSERT_TRUE(initPlayer());
         if (start == Start::TornDown) {

@@ -252,8 +252,8 @@ TEST_F(StartupFailure, EachFailureReturnsZeroAtOnceAndUndoesNothing) {
 TEST_F(StartupFailure, WithoutAnEngineALaterStartUpCreatesIt) {
     doubles().engineCreated = 0;
     EXPECT_EQ(0, call(VOD_INIT, 0, kNotifyMessage));
-    // Nothing to open with: the open ends as after an exception, and the command reports 1.
-    EXPECT_EQ(1, playFile());
+    // Nothing to open with: the command reports that nothing opened.
+    EXPECT_EQ(0, playFile());
     EXPECT_EQ(0, countOf(DOUBLE_ENGINE_OPEN));
     EXPECT_EQ(0, call(VOD_IS_OPEN));
 
@@ -427,7 +427,7 @@ TEST_F(StartupTeardown, AfterTeardownNothingReachesTheEngineAndTeardownRepeats) 
     ASSERT_TRUE(initPlayer());
     ASSERT_EQ(1, call(VOD_TEARDOWN));
     clearCalls();
-    EXPECT_EQ(1, playFile()) << "no engine: the open ends as after an exception";
+    EXPECT_EQ(0, playFile()) << "no engine: nothing opened";
     EXPECT_EQ(0, call(VOD_IS_OPEN));
     EXPECT_EQ(-3, call(VOD_QUERY_44, -3));
     EXPECT_EQ(1, call(VOD_TEARDOWN));
