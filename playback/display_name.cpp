@@ -8,11 +8,16 @@ void copyBounded(char* out, size_t outSize, const char* text) {
     if (outSize == 0) {
         return;
     }
+    // The cut falls between characters: half of a double-byte character would show as another.
     size_t length = 0;
     if (text != nullptr) {
-        while (length + 1 < outSize && text[length] != '\0') {
-            out[length] = text[length];
-            ++length;
+        while (text[length] != '\0') {
+            const size_t bytes = characterLength(text + length);
+            if (length + bytes + 1 > outSize) {
+                break;
+            }
+            memcpy(out + length, text + length, bytes);
+            length += bytes;
         }
     }
     memset(out + length, 0, outSize - length);

@@ -8,5 +8,6 @@
 // one. Writes at most outSize - 1 characters and a terminator.
 void makeDisplayName(const char* entry, char* out, size_t outSize);
 
-// Copies at most outSize - 1 characters of text and a terminator (zero-filling the rest).
+// Copies as many whole characters of text (code page 936) as fit in outSize - 1 bytes and a
+// terminator (zero-filling the rest).
 void copyBounded(char* out, size_t outSize, const char* text);

@@ -24,6 +24,11 @@ bool segmentLabel(const char* entry, char* out, size_t outSize) {
         size_t valueLength = strcspn(value, "&");
         if (valueLength > kValueCapacity - 1) {
             valueLength = kValueCapacity - 1;
+            // Cut between characters, not inside a double-byte one.
+            if (isLeadByte(value[valueLength - 1]) &&
+                !isSecondByte(value, value + valueLength - 1)) {
+                --valueLength;
+            }
         }
         char bounded[kValueCapacity] = {};
         memcpy(bounded, value, valueLength);

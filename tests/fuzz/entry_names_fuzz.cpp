@@ -21,8 +21,23 @@ namespace {
 constexpr size_t kPluginBufferSize = 260;
 constexpr size_t kPathValueLimit = 259; // characters of the "&path=" value that count
 
+// The longest run of whole characters (code page 936: a byte 0x81..0xFE and the next one, when
+// there is one) that fits in `bytes`.
+std::string wholeCharacters(const std::string& text, size_t bytes) {
+    size_t at = 0;
+    while (at < text.size()) {
+        const unsigned char byte = static_cast<unsigned char>(text[at]);
+        const size_t length = byte >= 0x81 && byte <= 0xFE && at + 1 < text.size() ? 2 : 1;
+        if (at + length > bytes) {
+            break;
+        }
+        at += length;
+    }
+    return text.substr(0, at);
+}
+
 std::string cut(const std::string& text, size_t outSize) {
-    return outSize == 0 ? std::string() : text.substr(0, outSize - 1);
+    return outSize == 0 ? std::string() : wholeCharacters(text, outSize - 1);
 }
 
 // After the last '/', cut at that part's last '&' (once bounded); the whole entry without '/'.
@@ -62,7 +77,7 @@ bool pathParameter(const std::string& entry, std::string& value) {
 Label referenceSegmentLabel(const std::string& entry, size_t outSize) {
     std::string value;
     if (pathParameter(entry, value)) {
-        value = value.substr(0, kPathValueLimit);
+        value = wholeCharacters(value, kPathValueLimit);
         size_t separator = lastCharacter(value, '\\');
         if (separator == std::string::npos) {
             separator = lastCharacter(value, '/');

@@ -55,4 +55,28 @@ TEST(CopyBounded, CutsTerminatesAndZeroFills) {
     EXPECT_EQ(out[1], 'X');
 }
 
+TEST(CopyBounded, CutsBetweenDoubleByteCharacters) {
+    struct Case {
+        const char* text;
+        size_t outSize;
+        const char* expected;
+    };
+    // 東 = 96 7C, 運 = DF 5C; a lead byte before the terminator stands alone.
+    const Case cases[] = {
+        {"ab\x96\x7c", 4, "ab"},
+        {"ab\x96\x7c", 5, "ab\x96\x7c"},
+        {"\x96\x7c\xdf\x5c", 4, "\x96\x7c"},
+        {"a\x96\x7c", 3, "a"},
+        {"ab\x96", 4, "ab\x96"},
+    };
+    for (const Case& c : cases) {
+        char out[8];
+        memset(out, 'X', sizeof out);
+        copyBounded(out, c.outSize, c.text);
+        EXPECT_EQ(std::string(out), c.expected) << c.text << " in " << c.outSize;
+        EXPECT_EQ(out[c.outSize - 1], '\0') << "zero-filled to outSize";
+        EXPECT_EQ(out[c.outSize], 'X');
+    }
+}
+
 } // namespace
