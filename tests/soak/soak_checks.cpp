@@ -121,7 +121,11 @@ std::string brokenInvariantSeen() {
     if (!open) {
         closeRaised = false;
     }
-    if (subclassed != (open || dvdEntered) && !(open && !subclassed && closeRaised)) {
+    // A plug-in whose start-ups never made a video window (a fresh load whose VOD_INIT failed
+    // early) has no host window to subclass, whatever it opens.
+    const bool knowsTheHost = windowsOf("VODWINDOW") > 0;
+    const bool subclassExpected = knowsTheHost && (open || dvdEntered);
+    if (subclassed != subclassExpected && !(open && !subclassed && closeRaised)) {
         return std::string(subclassed ? "the host stays subclassed with nothing open"
                                       : "something is open but the host is not subclassed") +
                " (VOD_IS_OPEN " + std::to_string(open) + ", VOD_HAS_VIDEO " +
@@ -146,4 +150,10 @@ std::string brokenAfterUnload() {
         return "windows of the plug-in's are left after the unload";
     }
     return std::string();
+}
+
+void forgetTheUnloadedPlugin() {
+    navigatorsHeld.clear();
+    closeRaised = false;
+    videoWindowsSeen = 0;
 }

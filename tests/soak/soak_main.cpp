@@ -77,6 +77,37 @@ void startThePlayer() {
     soak.vod(nullptr, VOD_SET_DBLCLICK_FULLSCREEN, 1, 0);
 }
 
+// The unload of the plug-in, as the end of a host does it or a host that unloads it between
+// sessions: after a teardown, or with whatever is open. Nothing of the plug-in's may be left.
+void unloadThePlugin(bool tearDownFirst) {
+    soak.control.hookOp = DOUBLE_OP_NONE;
+    if (tearDownFirst) {
+        soak.vod(nullptr, VOD_TEARDOWN, 0, 0);
+    }
+    pumpQueued(1000);
+    FreeLibrary(soak.plugin);
+    soak.vod = nullptr;
+    const std::string broken = brokenAfterUnload();
+    if (!broken.empty()) {
+        failRun(5, ("BROKEN INVARIANT: " + broken).c_str());
+    }
+    forgetTheUnloadedPlugin();
+}
+
+// Every start-up keeps the video windows of the earlier ones until the unload; a host that
+// unloads and loads the plug-in now and then keeps their number, and the run's pace, bounded.
+void reloadThePlugin(bool tearDownFirst) {
+    noteAction(tearDownFirst ? "reload: VOD_TEARDOWN, unload, load, start"
+                             : "reload: unload with nothing torn down, load, start");
+    ++soak.counts.reloads;
+    unloadThePlugin(tearDownFirst);
+    if (!loadPlugin() || !compressThePluginsSleep()) {
+        failRun(2, "the plug-in does not load again");
+    }
+    soak.startUpRan = true;
+    startThePlayer();
+}
+
 void checkInvariants() {
     const std::string broken = brokenInvariant();
     if (!broken.empty()) {
@@ -114,25 +145,22 @@ int main(int argc, char** argv) {
         soak.startUpRan = false;
         runAction(soak.top, false);
         checkInvariants();
+        if (soak.top.below(kSoakActionsPerReload) == 0) {
+            reloadThePlugin(soak.top.chance(75));
+            checkInvariants();
+        }
     }
 
     // The end of a host: teardown, and an unload that leaves nothing of the plug-in's behind.
     noteAction("end: VOD_TEARDOWN, unload");
-    soak.control.hookOp = DOUBLE_OP_NONE;
-    soak.vod(nullptr, VOD_TEARDOWN, 0, 0);
-    pumpQueued(1000);
-    FreeLibrary(soak.plugin);
-    const std::string broken = brokenAfterUnload();
-    if (!broken.empty()) {
-        failRun(5, ("BROKEN INVARIANT: " + broken).c_str());
-    }
+    unloadThePlugin(true);
     removeTempFolder();
 
     const double seconds = (GetTickCount() - started) / 1000.0;
     const SoakCounts& c = soak.counts;
     printf("soak: seed %llu: %llu actions (%llu nested; %llu commands, %llu window messages, "
            "%llu script changes, %llu faults armed, %llu notifications, %llu error boxes, %llu "
-           "menus) in %.1f s: no crash, no hang, invariants held\n",
+           "menus, %llu reloads) in %.1f s: no crash, no hang, invariants held\n",
            static_cast<unsigned long long>(soak.seed), static_cast<unsigned long long>(c.actions),
            static_cast<unsigned long long>(c.nested), static_cast<unsigned long long>(c.commands),
            static_cast<unsigned long long>(c.messages),
@@ -140,7 +168,7 @@ int main(int argc, char** argv) {
            static_cast<unsigned long long>(c.faultsArmed),
            static_cast<unsigned long long>(c.notifications),
            static_cast<unsigned long long>(c.errorBoxes), static_cast<unsigned long long>(c.menus),
-           seconds);
+           static_cast<unsigned long long>(c.reloads), seconds);
     fflush(stdout);
     TerminateProcess(GetCurrentProcess(),
                      0); // the doubles and the prefix's services need no goodbye

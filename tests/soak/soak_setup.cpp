@@ -42,17 +42,24 @@ bool loadPluginAndDoubles(const char* variant) {
         }
         attach(&soak.control);
     }
-    const std::string plugin = bin + "\\qarnvod.dll";
-    soak.plugin = LoadLibraryA(plugin.c_str());
-    soak.vod = reinterpret_cast<VodHandleCommandFn>(
-        reinterpret_cast<void*>(GetProcAddress(soak.plugin, VOD_EXPORT_NAME)));
-    if (soak.vod == nullptr) {
-        fprintf(stderr, "soak: cannot load %s\n", plugin.c_str());
+    if (!loadPlugin()) {
         return false;
     }
     soak.host = createSoakHost();
     if (soak.host == nullptr) {
         fprintf(stderr, "soak: cannot create the host window\n");
+        return false;
+    }
+    return true;
+}
+
+bool loadPlugin() {
+    const std::string plugin = binDirectory() + "\\qarnvod.dll";
+    soak.plugin = LoadLibraryA(plugin.c_str());
+    soak.vod = reinterpret_cast<VodHandleCommandFn>(
+        reinterpret_cast<void*>(GetProcAddress(soak.plugin, VOD_EXPORT_NAME)));
+    if (soak.vod == nullptr) {
+        fprintf(stderr, "soak: cannot load %s\n", plugin.c_str());
         return false;
     }
     return true;

@@ -7,6 +7,10 @@
 // something is missing.
 bool loadPluginAndDoubles(const char* variant);
 
+// Loads bin/qarnvod.dll (again) into soak.plugin and soak.vod; false, with a line on stderr, when
+// it cannot.
+bool loadPlugin();
+
 // The open sequence sleeps about half a second for its buffering text: for the soak only, the
 // plug-in's import of Sleep is pointed at a function that returns at once, so that a long run
 // takes minutes, not hours. No other module of the process is touched.

@@ -11,8 +11,9 @@
 #include <stdint.h>
 
 constexpr UINT kSoakNotifyMessage = WM_APP + 7;
-constexpr int kSoakMaxDepth = 4;         // actions run inside actions, at most this deep
-constexpr int kSoakNestedPerAction = 12; // nested actions one top-level action may cause
+constexpr int kSoakMaxDepth = 4;                 // actions run inside actions, at most this deep
+constexpr int kSoakNestedPerAction = 12;         // nested actions one top-level action may cause
+constexpr uint32_t kSoakActionsPerReload = 1000; // on average: the host unloads and loads again
 
 struct SoakCounts {
     uint64_t actions = 0; // top-level
@@ -24,6 +25,7 @@ struct SoakCounts {
     uint64_t notifications = 0;
     uint64_t errorBoxes = 0;
     uint64_t menus = 0;
+    uint64_t reloads = 0; // unloads and loads of the plug-in between actions
 };
 
 struct SoakState {
