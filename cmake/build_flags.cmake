@@ -7,8 +7,9 @@
 #                       instrumentation in a fuzzing tree; in a Windows build, UBSan in trap
 #                       mode with QARNVOD_UBSAN_TRAP (build/win32-ubsan of tools/test.sh), else
 #                       nothing.
-#   qarnvod_test_program  for the test programs' own code (not the code they test): -Og, still
-#                       debuggable and several times quicker to compile than the tree's -O2.
+#   qarnvod_test_program  for the test programs' own code and the test doubles (not the code they
+#                       test): -Og with line tables only (-g1: backtraces keep file and line),
+#                       about three times quicker to compile than the tree's -O2 -g.
 option(QARNVOD_WARNINGS_AS_ERRORS "Treat compiler warnings as errors" OFF)
 option(QARNVOD_UBSAN_TRAP "Windows build: UBSan checks that trap" OFF)
 
@@ -42,6 +43,6 @@ endif()
 
 add_library(qarnvod_test_program INTERFACE)
 if(NOT MSVC)
-    target_compile_options(qarnvod_test_program INTERFACE "$<${code_languages}:-Og>")
+    target_compile_options(qarnvod_test_program INTERFACE "$<${code_languages}:-Og;-g1>")
 endif()
 unset(code_languages)

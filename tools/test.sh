@@ -158,16 +158,27 @@ for tree in "${windows_trees[@]}"; do
     echo "subdirs(\"$(cd "$BUILD_ROOT/$tree" && pwd)\")"
 done >"$BUILD_ROOT/wine-tests/CTestTestfile.cmake"
 
-# run_ctest NAME [ctest arguments...]: adds the tree's counts to passed and failed.
-run_ctest() {
+# ctest_of NAME [ctest arguments...]: runs the tree's tests; the output goes to standard output.
+ctest_of() {
     local name=$1
     shift
-    local log=$logs/$name-ctest.log
     local filter=()
     [ -z "$regex" ] || filter=(-R "$regex")
-    ctest --test-dir "$BUILD_ROOT/$name" --output-on-failure "${filter[@]}" "$@" 2>&1 |
-        tee "$log"
-    local status=${PIPESTATUS[0]}
+    ctest --test-dir "$BUILD_ROOT/$name" --output-on-failure "${filter[@]}" "$@" 2>&1
+}
+
+# run_ctest NAME [ctest arguments...]: runs the tree's tests on the terminal and into its log, then
+# count_ctest.
+run_ctest() {
+    local name=$1
+    ctest_of "$@" | tee "$logs/$name-ctest.log"
+    count_ctest "$name" "${PIPESTATUS[0]}"
+}
+
+# count_ctest NAME STATUS: adds the counts of the tree's log to passed and failed.
+count_ctest() {
+    local name=$1 status=$2
+    local log=$logs/$name-ctest.log
     local summary total bad=0
     summary=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
     if [ -n "$summary" ]; then
@@ -185,21 +196,40 @@ run_ctest() {
     fi
 }
 
+windows_run=0
+[ "$native_only" = 1 ] || [ "$wine_ok" = 0 ] || [ "${#windows_trees[@]}" = 0 ] || windows_run=1
 for ((round = 1; round <= rounds; round++)); do
     [ "$rounds" = 1 ] || echo "test: round $round of $rounds"
     failed_before=$failed
-    if [ "$native_ok" = 1 ]; then
+    native_tests=
+    if [ "$native_ok" = 1 ] && [ "$windows_run" = 1 ]; then
+        # Beside the Windows tests, which mostly wait: the native output follows theirs.
+        echo "test: native tests, beside the Windows tests (log: $logs/native-ctest.log)"
+        (
+            native_started=$(date +%s)
+            ctest_of native -j"$jobs" >"$logs/native-ctest.log"
+            echo $? >"$logs/native-ctest.status"
+            echo "test: native tests took $(since "$native_started")" >>"$logs/native-ctest.log"
+        ) &
+        native_tests=$!
+    elif [ "$native_ok" = 1 ]; then
         echo "test: native tests"
         phase_started=$(date +%s)
         run_ctest native -j"$jobs"
         echo "test: native tests took $(since "$phase_started")"
     fi
-    if [ "$native_only" = 0 ] && [ "$wine_ok" = 1 ] && [ "${#windows_trees[@]}" != 0 ]; then
+    if [ "$windows_run" = 1 ]; then
         echo "test: Windows tests of ${windows_trees[*]} under Wine, $slots at a time"
         phase_started=$(date +%s)
         run_ctest wine-tests -j"$slots" \
             --resource-spec-file "$QARNVOD_WINE_SLOTS_DIR/resources.json"
         echo "test: Windows tests took $(since "$phase_started")"
+    fi
+    if [ -n "$native_tests" ]; then
+        wait "$native_tests"
+        echo "test: native tests:"
+        cat "$logs/native-ctest.log"
+        count_ctest native "$(cat "$logs/native-ctest.status")"
     fi
     if [ "$failed" != "$failed_before" ] && [ "$round" -lt "$rounds" ]; then
         echo "test: round $round failed; not repeating"
