@@ -47,6 +47,7 @@ std::set<const void*> navigatorsHeld;
 // middle of an open leaves it so before the subclass was installed: open without a subclass is
 // then the documented state, until nothing is open again.
 bool closeRaised = false;
+bool openedWithoutHost = false; // a file or disc opened while the plug-in had no host window
 int videoWindowsSeen = 0;
 
 std::string readLog() {
@@ -121,11 +122,16 @@ std::string brokenInvariantSeen() {
     if (!open) {
         closeRaised = false;
     }
-    // A plug-in whose start-ups never made a video window (a fresh load whose VOD_INIT failed
-    // early) has no host window to subclass, whatever it opens.
-    const bool knowsTheHost = windowsOf("VODWINDOW") > 0;
-    const bool subclassExpected = knowsTheHost && (open || dvdEntered);
-    if (subclassed != subclassExpected && !(open && !subclassed && closeRaised)) {
+    // A plug-in whose start-ups made no video window (a fresh load whose VOD_INIT failed) has no
+    // host window to subclass: what it opens then stays unsubclassed, also once a later
+    // start-up gives it a host, until nothing is open again.
+    const bool inUse = open || dvdEntered;
+    if (!inUse) {
+        openedWithoutHost = false;
+    } else if (windowsOf("VODWINDOW") == 0) {
+        openedWithoutHost = true;
+    }
+    if (!openedWithoutHost && subclassed != inUse && !(open && !subclassed && closeRaised)) {
         return std::string(subclassed ? "the host stays subclassed with nothing open"
                                       : "something is open but the host is not subclassed") +
                " (VOD_IS_OPEN " + std::to_string(open) + ", VOD_HAS_VIDEO " +
@@ -155,5 +161,6 @@ std::string brokenAfterUnload() {
 void forgetTheUnloadedPlugin() {
     navigatorsHeld.clear();
     closeRaised = false;
+    openedWithoutHost = false;
     videoWindowsSeen = 0;
 }

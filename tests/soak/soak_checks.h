@@ -7,7 +7,7 @@
 // - playing implies a file open or a disc held;
 // - the host window is subclassed exactly while a file is open or DVD mode is entered (a file
 //   that stays marked open because the engine's close raised may be without it; a plug-in
-//   that has made no video window has no host to subclass);
+//   that had no video window when it opened has no host to subclass);
 // - at most one full-screen popup; the plug-in's video windows are those its start-ups made;
 // - no call reached an engine, mixer or navigator after its release.
 std::string brokenInvariant();
