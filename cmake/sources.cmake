@@ -18,6 +18,10 @@ set(QARNVOD_PURE_SOURCES
     ${CMAKE_SOURCE_DIR}/dvd/timecode.cpp
 )
 
+# The stand-in DLLs' targets (standins/), for what needs them built before it runs.
+set(QARNVOD_STANDIN_TARGETS standin_brastel standin_nuvaro standin_velunor standin_tamsic
+    standin_tresk)
+
 # Everything else of qarnvod.dll: the files that call Windows and the closed libraries.
 set(QARNVOD_WINDOWS_SOURCES
     ${CMAKE_SOURCE_DIR}/plugin/commands.cpp

@@ -42,3 +42,28 @@ function(qarnvod_wine_tests target)
         DISCOVERY_TIMEOUT 60
         PROPERTIES RESOURCE_GROUPS wine:1 TIMEOUT 120 ${environment} ${cost})
 endfunction()
+
+# qarnvod_runtime_dependencies(<program> <target>...): what a test program loads or starts at run
+# time is built with it. With Ninja the program's link waits for the targets' files, so that its
+# compiles start at once (add_dependencies holds every compile of the program back until the
+# targets are built); a utility target stands for the files of its QARNVOD_RUNTIME_FILES property
+# and must be defined before. Other generators take add_dependencies.
+function(qarnvod_runtime_dependencies program)
+    if(NOT CMAKE_GENERATOR MATCHES "Ninja")
+        add_dependencies(${program} ${ARGN})
+        return()
+    endif()
+    set(files)
+    foreach(target ${ARGN})
+        set(group)
+        if(TARGET ${target})
+            get_target_property(group ${target} QARNVOD_RUNTIME_FILES)
+        endif()
+        if(group)
+            list(APPEND files ${group})
+        else()
+            list(APPEND files $<TARGET_FILE:${target}>)
+        endif()
+    endforeach()
+    set_property(TARGET ${program} APPEND PROPERTY LINK_DEPENDS ${files})
+endfunction()
