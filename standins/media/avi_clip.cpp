@@ -1,5 +1,6 @@
 #include "avi_clip.h"
 
+#include "avi_header.h"
 #include "pcm_channels.h"
 #include "stream_time.h"
 #include "wav_format.h"
@@ -8,7 +9,7 @@ namespace standin {
 namespace {
 
 // Enough of a WAV file's beginning to hold its format chunk behind any usual metadata.
-constexpr DWORD kWavHeadBytes = 65536;
+constexpr DWORD kHeadBytes = 65536;
 
 int64_t streamTimeMs(const AVISTREAMINFOA& info, uint32_t units) {
     return unitsToMs(units, info.dwScale, info.dwRate);
@@ -18,19 +19,23 @@ int64_t streamTimeMs(const AVISTREAMINFOA& info, uint32_t units) {
 // WAV file reaches it only when its format chunk is PCM that the sound path plays. PCM that it
 // does not play is broken; other codings are for another reader. The length comes from the
 // data chunk's header, which may claim more than the file holds: `frames` receives the sample
-// frames really there (unchanged for other files).
-AviClip::StreamCheck checkWavHeader(const char* path, uint64_t& frames) {
+// frames really there (unchanged for other files). An AVI file that ends inside its own header
+// list is broken too: avifil32 refuses it, and a source reader may wait long for the rest.
+AviClip::StreamCheck checkRiffHeader(const char* path, uint64_t& frames) {
     HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return AviClip::StreamCheck::Absent; // avifil32 says why it cannot open it
     }
-    std::vector<uint8_t> head(kWavHeadBytes);
+    std::vector<uint8_t> head(kHeadBytes);
     DWORD read = 0;
     LARGE_INTEGER size{};
-    const bool ok = ReadFile(file, head.data(), kWavHeadBytes, &read, nullptr) != 0 &&
+    const bool ok = ReadFile(file, head.data(), kHeadBytes, &read, nullptr) != 0 &&
                     GetFileSizeEx(file, &size) != 0;
     CloseHandle(file);
+    if (ok && aviHeaderCut(head.data(), read, uint64_t(size.QuadPart))) {
+        return AviClip::StreamCheck::Broken; // a source reader would wait for the rest in vain
+    }
     WavFile wav;
     switch (ok ? readWavFile(head.data(), read, wav) : WavFileCheck::NotWav) {
     case WavFileCheck::NotWav:
@@ -86,7 +91,7 @@ AviClip::~AviClip() {
 AviOpen AviClip::open(const char* path) {
     close();
     uint64_t wavFrames = UINT64_MAX;
-    switch (checkWavHeader(path, wavFrames)) {
+    switch (checkRiffHeader(path, wavFrames)) {
     case StreamCheck::Broken:
         return AviOpen::Refused;
     case StreamCheck::Undecodable:

@@ -1,5 +1,6 @@
 // The checks that stand between a file's headers and every copy, allocation and division the
-// players make: DIB layouts, sound formats, WAV files and stream times.
+// players make: DIB layouts, sound formats, WAV files, AVI headers and stream times.
+#include "media/avi_header.h"
 #include "media/dib_layout.h"
 #include "media/stream_time.h"
 #include "media/wav_format.h"
@@ -257,6 +258,43 @@ TEST(WavFile, CountsOnlyTheSampleFramesTheFileHolds) {
     ASSERT_EQ(int(readWavFile(bytes.data(), bytes.size(), wav)), int(WavFileCheck::Playable));
     EXPECT_EQ(wavSampleFrames(wav, bytes.size()), 10u) << "a data size past the end of the file";
     EXPECT_EQ(wavSampleFrames(wav, 10), 0u);
+}
+
+// A RIFF AVI file cut inside its header list: the header list's end as its size says lies past
+// the file's end. Whatever else the bytes are, the readers judge.
+TEST(AviHeader, IsCutWhenTheFileEndsInsideItsHeaderList) {
+    // "RIFF" size "AVI " "LIST" 200 "hdrl" ...: the header list ends at byte 220.
+    std::vector<uint8_t> bytes(64, 0);
+    memcpy(bytes.data(), "RIFF", 4);
+    put32(bytes, 4, 10000);
+    memcpy(bytes.data() + 8, "AVI ", 4);
+    memcpy(bytes.data() + 12, "LIST", 4);
+    put32(bytes, 16, 200);
+    memcpy(bytes.data() + 20, "hdrl", 4);
+    struct Case {
+        const char* name;
+        size_t size;
+        uint64_t fileBytes;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"whole header list and more", 64, 10008, false},
+        {"ends with the header list", 64, 220, false},
+        {"ends one byte inside it", 64, 219, true},
+        {"ends just after the RIFF header", 12, 12, true},
+        {"ends inside the list's own header", 20, 20, true},
+        {"too few bytes read to tell", 16, 10008, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.cut, aviHeaderCut(bytes.data(), c.size, c.fileBytes)) << c.name;
+    }
+    std::vector<uint8_t> wave = bytes;
+    memcpy(wave.data() + 8, "WAVE", 4);
+    EXPECT_FALSE(aviHeaderCut(wave.data(), 64, 30)) << "not an AVI file";
+    std::vector<uint8_t> other = bytes;
+    memcpy(other.data() + 12, "JUNK", 4);
+    EXPECT_FALSE(aviHeaderCut(other.data(), 64, 30)) << "no header list first: for the readers";
+    EXPECT_FALSE(aviHeaderCut(nullptr, 0, 0));
 }
 
 } // namespace
