@@ -3,10 +3,11 @@
 #include "soak_actions.h"
 #include "soak_report.h"
 #include "soak_state.h"
-
-#include <string.h>
+#include "support/error_box.h"
 
 namespace {
+
+using test_process::isErrorBox;
 
 const char kHostClass[] = "QarnvodSoakHost";
 constexpr UINT kModalTimerPeriodMs = 10;
@@ -22,14 +23,6 @@ LRESULT CALLBACK soakHostProc(HWND window, UINT message, WPARAM wParam, LPARAM l
 
 void DOUBLE_CDECL onLibraryCall(void*, const DoubleCall* call) {
     maybeActInside(double_op_name(call->op), 60);
-}
-
-bool isErrorBox(HWND window) {
-    char className[16] = {};
-    char title[16] = {};
-    GetClassNameA(window, className, sizeof className);
-    GetWindowTextA(window, title, sizeof title);
-    return strcmp(className, "#32770") == 0 && strcmp(title, "Error") == 0;
 }
 
 // Most error boxes are closed as soon as they show; the others stay until the modal timer,

@@ -3,6 +3,7 @@
 // open, and the failure path with its self-closing error box.
 #include "host_fixture.h"
 #include "import_hook.h"
+#include "support/error_box.h"
 
 #include "closed/PlaybackEngine.h"
 
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+using test_process::isErrorBox;
 using testing::ElementsAre;
 using testing::ElementsAreArray;
 
@@ -188,14 +190,6 @@ void putPlayInfo(HWND owner, const char* text, size_t size, bool terminate) {
 }
 
 // ---- The error box -----------------------------------------------------------------------------
-
-bool isErrorBox(HWND window) {
-    char name[16] = {};
-    char title[16] = {};
-    GetClassNameA(window, name, sizeof name);
-    GetWindowTextA(window, title, sizeof title);
-    return strcmp(name, "#32770") == 0 && strcmp(title, "Error") == 0;
-}
 
 BOOL CALLBACK collectErrorBox(HWND window, LPARAM found) {
     if (isErrorBox(window))
