@@ -28,12 +28,13 @@ struct Survey {
     size_t length = 0;
     size_t separators = 0; // '|' and carriage returns that are characters of their own
     bool barAfterCarriageReturn = false;
+    bool highBytes = false; // else every byte is a character of its own
 };
 
 Survey surveyListText(char* text) {
     Survey survey;
     bool carriageReturnSeen = false;
-    survey.length = surveyText(text, [&](char* p) {
+    const ScannedText scanned = surveyText(text, [&](char* p) {
         if (isSecondByte(text, p)) {
             return;
         }
@@ -44,6 +45,8 @@ Survey surveyListText(char* text) {
             survey.barAfterCarriageReturn = true;
         }
     });
+    survey.length = scanned.length;
+    survey.highBytes = scanned.highBytes;
     return survey;
 }
 
@@ -52,28 +55,33 @@ Survey surveyListText(char* text) {
 // entry ends at a terminator that no later step moves, so the split text holds each entry as it
 // was taken. Terminators go into the block and, when inPlace, into the text too. Writes the
 // entries' addresses in the block; returns how many there are.
+// kByCharacters is false for a text without bytes 0x80..0xFF, in which every byte is a character
+// of its own: then every separator byte is a separator or the character taken along after a
+// carriage return, which lies between two entries, and the copy cuts at all of them at once.
+template <bool kByCharacters>
 int32_t copyAndSplit(char* text, char* end, char* block, bool inPlace, char** entries) {
-    int32_t count = 0;
-    char* cursor = text;
-    copyAndScan(text, end, block, [&](char* p) {
-        if (isSecondByte(text, p)) {
-            return;
+    char** entry = entries;
+    char* cursor = text; // where the next entry starts
+    copyAndScan<!kByCharacters>(text, end, block, [&](char* p) {
+        if ((kByCharacters && isSecondByte(text, p)) || p < cursor) {
+            return; // p < cursor: taken along as the character after the carriage return before it
         }
-        const bool bar = *p == '|';
-        if (!bar && p < cursor) {
-            return; // taken along as the character after the carriage return before it
+        char* next = p + 1;
+        if (*p == '\r' && next != end) {
+            next += kByCharacters ? characterLength(next) : 1; // the character after it
         }
-        char* const next = bar ? p + 1 : afterCarriageReturn(p, end);
-        block[p - text] = '\0';
+        if (kByCharacters) {
+            block[p - text] = '\0';
+        }
         if (inPlace) {
             *p = '\0';
         }
-        entries[count++] = block + (cursor - text);
+        *entry++ = block + (cursor - text);
         cursor = next;
     });
     block[end - text] = '\0';
-    entries[count++] = block + (cursor - text);
-    return count;
+    *entry++ = block + (cursor - text);
+    return static_cast<int32_t>(entry - entries);
 }
 
 // ---- The split as the steps stand -------------------------------------------------------------
@@ -159,9 +167,11 @@ int32_t parseListText(Playlist& playlist, char* text, TextWritable mayWrite) {
         // Everything is allocated before the first byte of the text is written.
         const size_t entries = survey.separators + 1;
         std::unique_ptr<char*[]> block = Playlist::allocateBlock(entries, survey.length + 1);
+        char* const texts = Playlist::textsOf(block.get(), entries);
         const int32_t count =
-            copyAndSplit(text, text + survey.length, Playlist::textsOf(block.get(), entries),
-                         inPlace, block.get());
+            survey.highBytes
+                ? copyAndSplit<true>(text, text + survey.length, texts, inPlace, block.get())
+                : copyAndSplit<false>(text, text + survey.length, texts, inPlace, block.get());
         playlist.adopt(std::move(block), count);
         return count - 1;
     } catch (const std::bad_alloc&) {

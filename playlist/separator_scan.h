@@ -50,11 +50,15 @@ inline int lowestSetBit(unsigned mask) {
 #endif
 }
 
-// One bit per byte of the 16 at p: set where the byte is '|' or a carriage return.
+// All ones in each of the 16 bytes that is '|' or a carriage return.
+inline __m128i separatorBytes(__m128i bytes) {
+    return _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('|')),
+                        _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')));
+}
+
+// One bit per byte of the 16: set where the byte is '|' or a carriage return.
 inline unsigned separatorMask(__m128i bytes) {
-    const __m128i found = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('|')),
-                                       _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')));
-    return static_cast<unsigned>(_mm_movemask_epi8(found));
+    return static_cast<unsigned>(_mm_movemask_epi8(separatorBytes(bytes)));
 }
 
 // Calls found(block + i) for every set bit i of mask, lowest first.
@@ -68,57 +72,82 @@ template <typename Found> void eachBit(char* block, unsigned mask, Found& found)
 
 } // namespace separator_scan
 
-// The length of the terminated text; found(p) for each separator byte before the terminator.
-template <typename Found> QARNVOD_READS_WHOLE_BLOCKS size_t surveyText(char* text, Found found) {
+// What surveyText found besides the separators.
+struct ScannedText {
+    size_t length = 0;
+    bool highBytes = false; // a byte 0x80..0xFF before the terminator: there may be double-byte
+                            // characters, and separator bytes among their second bytes
+};
+
+// The text up to its terminator; found(p) for each separator byte before the terminator.
+template <typename Found>
+QARNVOD_READS_WHOLE_BLOCKS ScannedText surveyText(char* text, Found found) {
     using namespace separator_scan;
+    ScannedText scanned;
     char* p = text;
 #if QARNVOD_SCAN_SSE2
     for (; reinterpret_cast<uintptr_t>(p) % 16 != 0; ++p) {
         if (*p == '\0') {
-            return static_cast<size_t>(p - text);
+            scanned.length = static_cast<size_t>(p - text);
+            return scanned;
         }
+        scanned.highBytes = scanned.highBytes || (*p & 0x80) != 0;
         if (isSeparatorByte(*p)) {
             found(p);
         }
     }
+    __m128i highBits = _mm_setzero_si128(); // the bytes' top bits, gathered
     for (;; p += 16) {
         const __m128i bytes = _mm_load_si128(reinterpret_cast<const __m128i*>(p));
         const unsigned terminators =
             static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
         unsigned separators = separatorMask(bytes);
         if (terminators != 0) {
-            separators &= (terminators & (0u - terminators)) - 1; // the bytes before the first
-            eachBit(p, separators, found);
-            return static_cast<size_t>(p - text) + lowestSetBit(terminators);
+            // The bytes before the first terminator.
+            const unsigned before = (terminators & (0u - terminators)) - 1;
+            eachBit(p, separators & before, found);
+            const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(highBits)) |
+                                  (static_cast<unsigned>(_mm_movemask_epi8(bytes)) & before);
+            scanned.highBytes = scanned.highBytes || high != 0;
+            scanned.length = static_cast<size_t>(p - text) + lowestSetBit(terminators);
+            return scanned;
         }
+        highBits = _mm_or_si128(highBits, bytes);
         eachBit(p, separators, found);
     }
 #else
     for (; *p != '\0'; ++p) {
+        scanned.highBytes = scanned.highBytes || (*p & 0x80) != 0;
         if (isSeparatorByte(*p)) {
             found(p);
         }
     }
-    return static_cast<size_t>(p - text);
+    scanned.length = static_cast<size_t>(p - text);
+    return scanned;
 #endif
 }
 
 // Copies [from, end) to copy; found(p) for each separator byte p of [from, end), called once
-// the bytes up to p have been copied.
-template <typename Found> void copyAndScan(char* from, char* end, char* copy, Found found) {
+// the bytes up to p have been copied. With kCutSeparators every separator byte is copied as a
+// terminator.
+template <bool kCutSeparators, typename Found>
+void copyAndScan(char* from, char* end, char* copy, Found found) {
     using namespace separator_scan;
     char* p = from;
     char* out = copy;
 #if QARNVOD_SCAN_SSE2
     for (; end - p >= 16; p += 16, out += 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
-        eachBit(p, separatorMask(bytes), found);
+        const __m128i separators = separatorBytes(bytes);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                         kCutSeparators ? _mm_andnot_si128(separators, bytes) : bytes);
+        eachBit(p, static_cast<unsigned>(_mm_movemask_epi8(separators)), found);
     }
 #endif
     for (; p != end; ++p, ++out) {
-        *out = *p;
-        if (isSeparatorByte(*p)) {
+        const bool separator = isSeparatorByte(*p);
+        *out = kCutSeparators && separator ? '\0' : *p;
+        if (separator) {
             found(p);
         }
     }

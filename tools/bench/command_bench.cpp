@@ -2,7 +2,8 @@
 //  - the round trip of a getter (VOD_IS_PLAYING) beside a call to an empty export of the same
 //    shape (bench_empty.dll, built with the plug-in's flags);
 //  - VOD_SET_PLAYLIST of a 100,000-entry, 10 MB list beside one memchr pass plus one memcpy of
-//    the same text, and the memory the plug-in holds for the list;
+//    the same text, and the memory the plug-in holds for the list: the split alone (before any
+//    start-up, when the command draws nothing), then with the paint of its 0 % on a host window;
 //  - the right click that shows the context menu, with lists of 101 to 1,000,000 entries.
 // Prints figures and never fails on speed.
 //
@@ -134,8 +135,9 @@ struct SplitFigures {
     long long leftBytes = 0; // held after the next, one-entry list replaced it
 };
 
-// After VOD_TEARDOWN there is no engine: the command splits the list and its open of entry 0
-// only draws its 0 % on the host window, so the time is the split's.
+// The command with no engine behind it: it splits the list, and its open of entry 0 opens nothing.
+// Before any VOD_INIT there is no host window either and nothing is drawn, so the time is the
+// split's; after a start-up and teardown it also paints its 0 % on the host window.
 SplitFigures measureSplit(VodHandleCommandFn vod, const std::string& text) {
     constexpr int kRuns = 15;
     SplitFigures f = {1e9, 1e9, 1e9, 1e9, 1e9, 1e9, 0, 0};
@@ -199,6 +201,13 @@ void printSplit(const char* variant, const std::string& text, const SplitFigures
     std::printf("      memory held for the list %lld bytes = %.3f x the text; after a one-entry "
                 "list replaced it: %lld bytes\n",
                 f.heldBytes, double(f.heldBytes) / double(text.size()), f.leftBytes);
+}
+
+// The command with a host window: the split and the paint of its 0 % together.
+void printSplitAndPaint(const char* variant, const SplitFigures& f) {
+    std::printf("%-5s VOD_SET_PLAYLIST %6.2f ms; ratio %.2f to memchr + memcpy; a one-entry list "
+                "%.3f ms (the paint's part)\n",
+                variant, f.splitMs, f.splitMs / (f.memchrMs + f.memcpyMs), f.shortMs);
 }
 
 // ---- The right click
@@ -299,18 +308,31 @@ MenuFigures measureMenu(int entries, int laterClicks, double limitMs) {
     return f;
 }
 
-// VOD_SET_PLAYLIST with a host window and no engine behind it.
+// VOD_SET_PLAYLIST in the plug-in as loaded, then after a start-up in a host window and a
+// teardown.
 void measureSplits(VodHandleCommandFn vod) {
+    const char* const separators[] = {"|", "\r\n"};
+    std::string texts[2];
+    for (int i = 0; i < 2; ++i) {
+        texts[i] = benchListText(kEntries, kEntryLength, separators[i]);
+    }
+    auto variant = [](int i) { return i == 0 ? "bars" : "crlf"; };
+
+    std::printf("\nVOD_SET_PLAYLIST of %d entries of %zu characters, no engine, best of 15.\n"
+                "The split (before VOD_INIT: no host window, nothing drawn):\n",
+                kEntries, kEntryLength);
+    for (int i = 0; i < 2; ++i) {
+        printSplit(variant(i), texts[i], measureSplit(vod, texts[i]));
+    }
+
     HWND host = createHostWindow();
     vod(host, VOD_INIT, 0, WM_APP + 1);
     vod(nullptr, VOD_TEARDOWN, 0, 0);
     pumpQueued();
-    std::printf("\nVOD_SET_PLAYLIST of %d entries of %zu characters, no engine (after "
-                "VOD_TEARDOWN), best of 15:\n",
-                kEntries, kEntryLength);
-    for (const char* separator : {"|", "\r\n"}) {
-        const std::string text = benchListText(kEntries, kEntryLength, separator);
-        printSplit(separator[0] == '|' ? "bars" : "crlf", text, measureSplit(vod, text));
+    std::printf("The split and the paint of 0 %% on a 640x480 host window (after VOD_INIT and "
+                "VOD_TEARDOWN):\n");
+    for (int i = 0; i < 2; ++i) {
+        printSplitAndPaint(variant(i), measureSplit(vod, texts[i]));
     }
     DestroyWindow(host);
     pumpQueued();
