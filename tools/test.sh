@@ -13,8 +13,8 @@
 #     --native    only the native tree: no cross builds, no Wine
 #     --repeat N  build once, then run the tests N times in a row; stops at the first round with
 #                 a failure
-# QARNVOD_JOBS sets the number of parallel builds and Wine slots (default: the cores, and one and
-# a half times as many slots, at most 24).
+# QARNVOD_JOBS sets the number of parallel builds and Wine slots (default: the cores, and twice
+# as many slots, at most 30).
 #
 # Exits non-zero when a tree fails to build or a test fails; the last line reads
 # "N passed, M failed".
@@ -56,13 +56,14 @@ build_type=${BUILD_TYPE:-RelWithDebInfo}
 warnings_as_errors=${WARNINGS_AS_ERRORS:-ON}
 jobs=${QARNVOD_JOBS:-$(nproc)}
 [[ $jobs =~ ^[1-9][0-9]*$ ]] || { echo "test: QARNVOD_JOBS must be a positive number" >&2; exit 2; }
-# The Windows tests mostly wait on timers and message boxes, so half again as many slots as
-# cores keeps the cores busy (measured on 15 cores: 24 slots take two thirds of the time of 15).
-# Each slot is an X server, a wineserver and Wine's services, about 200 MB: at most 24.
+# The Windows tests mostly wait on timers and message boxes, so twice as many slots as cores
+# keeps the cores busy (measured on 15 cores: 24 slots take two thirds of the time of 15, 30
+# slots 39 s where 22 take 46 s). Each slot is an X server, a wineserver and Wine's services,
+# about 200 MB: at most 30.
 slots=$jobs
 if [ -z "${QARNVOD_JOBS:-}" ]; then
-    slots=$((jobs * 3 / 2))
-    [ "$slots" -le 24 ] || slots=24
+    slots=$((jobs * 2))
+    [ "$slots" -le 30 ] || slots=30
 fi
 mkdir -p "$BUILD_ROOT"
 logs=$BUILD_ROOT/logs
