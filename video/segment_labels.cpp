@@ -21,17 +21,13 @@ bool segmentLabel(const char* entry, char* out, size_t outSize) {
     const char* key = strstr(entry, kPathKey);
     if (key != nullptr) {
         const char* value = key + sizeof kPathKey - 1;
-        size_t valueLength = strcspn(value, "&");
-        if (valueLength > kValueCapacity - 1) {
-            valueLength = kValueCapacity - 1;
-            // Cut between characters, not inside a double-byte one.
-            if (isLeadByte(value[valueLength - 1]) &&
-                !isSecondByte(value, value + valueLength - 1)) {
-                --valueLength;
-            }
-        }
+        const size_t valueLength = strcspn(value, "&");
         char bounded[kValueCapacity] = {};
-        memcpy(bounded, value, valueLength);
+        if (valueLength > kValueCapacity - 1) {
+            copyBounded(bounded, sizeof bounded, value); // cut between characters
+        } else {
+            memcpy(bounded, value, valueLength);
+        }
         // The separators are looked for in the cut value, so one beyond 259 characters is lost.
         const char* separator = findLastCharacter(bounded, '\\');
         if (separator == nullptr) {
