@@ -3,8 +3,8 @@
 #include "PlaybackEngine.h"
 
 #include "media/library_links.h"
-#include "media/media_player.h"
-#include "media/picture_levels.h"
+#include "media/player/media_player.h"
+#include "media/picture/picture_levels.h"
 
 #include <new>
 #include <vector>

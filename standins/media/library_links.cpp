@@ -1,6 +1,6 @@
-#include "library_links.h"
+#include "media/library_links.h"
 
-#include "pcm_channels.h"
+#include "media/sound/pcm_channels.h"
 
 #include <windows.h>
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "dvd_types.h"
-#include "media/timeline.h"
+#include "media/player/timeline.h"
 
 #include <cstddef>
 #include <cstdint>

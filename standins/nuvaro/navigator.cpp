@@ -11,8 +11,8 @@
 #include "disc_layout.h"
 #include "disc_map.h"
 #include "media/library_links.h"
-#include "media/media_player.h"
-#include "media/media_text.h"
+#include "media/player/media_player.h"
+#include "media/picture/media_text.h"
 
 #include <fstream>
 #include <new>

@@ -5,7 +5,7 @@
 #include "flawed_media.h"
 #include "test_pattern.h"
 
-#include "media/dib_layout.h"
+#include "media/picture/dib_layout.h"
 
 #include <cstdio>
 #include <cstdlib>

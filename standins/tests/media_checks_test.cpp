@@ -1,9 +1,9 @@
 // The checks that stand between a file's headers and every copy, allocation and division the
 // players make: DIB layouts, sound formats, WAV files, AVI headers and stream times.
-#include "media/avi_header.h"
-#include "media/dib_layout.h"
-#include "media/stream_time.h"
-#include "media/wav_format.h"
+#include "media/source/avi_header.h"
+#include "media/picture/dib_layout.h"
+#include "media/source/stream_time.h"
+#include "media/sound/wav_format.h"
 
 #include <gtest/gtest.h>
 

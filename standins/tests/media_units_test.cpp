@@ -1,12 +1,12 @@
 // The stand-ins' arithmetic: clock, timeline, picture levels, sound channels, overlay text,
 // picture scaling and DIB sizes.
-#include "media/dib_layout.h"
-#include "media/media_text.h"
-#include "media/pcm_channels.h"
-#include "media/picture_levels.h"
-#include "media/play_clock.h"
-#include "media/scale_picture.h"
-#include "media/timeline.h"
+#include "media/picture/dib_layout.h"
+#include "media/picture/media_text.h"
+#include "media/sound/pcm_channels.h"
+#include "media/picture/picture_levels.h"
+#include "media/player/play_clock.h"
+#include "media/picture/scale_picture.h"
+#include "media/player/timeline.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Decoders' YUV pictures into frame DIBs: where the planes lie in a buffer, and the colours.
-#include "media/yuv_picture.h"
+#include "media/picture/yuv_picture.h"
 
 #include <gtest/gtest.h>
 

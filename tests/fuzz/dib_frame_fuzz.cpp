@@ -5,10 +5,10 @@
 // and the window's width and height (one byte each), then the frame as the reader holds it.
 #include "fuzz_check.h"
 
-#include "media/dib_layout.h"
+#include "media/picture/dib_layout.h"
 #include "media/little_endian.h"
-#include "media/picture_levels.h"
-#include "media/scale_picture.h"
+#include "media/picture/picture_levels.h"
+#include "media/picture/scale_picture.h"
 
 #include <stddef.h>
 #include <stdint.h>

@@ -3,7 +3,7 @@
 // chapters' lengths, 4 bytes each, as the clips would report them.
 #include "fuzz_check.h"
 
-#include "media/timeline.h"
+#include "media/player/timeline.h"
 #include "nuvaro/disc_layout.h"
 #include "nuvaro/disc_map.h"
 

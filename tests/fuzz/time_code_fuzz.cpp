@@ -6,7 +6,7 @@
 #include "fuzz_check.h"
 
 #include "dvd/timecode.h"
-#include "media/stream_time.h"
+#include "media/source/stream_time.h"
 #include "nuvaro/disc_map.h"
 
 #include <fuzzer/FuzzedDataProvider.h>

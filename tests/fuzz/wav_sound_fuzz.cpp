@@ -5,8 +5,8 @@
 #include "fuzz_check.h"
 
 #include "media/little_endian.h"
-#include "media/pcm_channels.h"
-#include "media/wav_format.h"
+#include "media/sound/pcm_channels.h"
+#include "media/sound/wav_format.h"
 
 #include <stddef.h>
 #include <stdint.h>

@@ -5,8 +5,8 @@
 // coded and shown sides, stated luma stride, then the buffer.
 #include "fuzz_check.h"
 
-#include "media/dib_layout.h"
-#include "media/yuv_picture.h"
+#include "media/picture/dib_layout.h"
+#include "media/picture/yuv_picture.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

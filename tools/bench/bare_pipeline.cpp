@@ -1,10 +1,10 @@
 #include "bare_pipeline.h"
 
 #include "bench_clock.h"
-#include "media/dib_layout.h"
-#include "media/frame_painter.h"
-#include "media/media_source.h"
-#include "media/media_text.h"
+#include "media/picture/dib_layout.h"
+#include "media/picture/frame_painter.h"
+#include "media/source/media_source.h"
+#include "media/picture/media_text.h"
 #include "process_cpu.h"
 
 #include <vfw.h>

@@ -1,7 +1,7 @@
-#include "media_source.h"
+#include "media/source/media_source.h"
 
-#include "avi_clip.h"
-#include "mf_clip.h"
+#include "media/source/avi_clip.h"
+#include "media/source/mf_clip.h"
 
 namespace standin {
 

@@ -1,4 +1,4 @@
-#include "pcm_channels.h"
+#include "media/sound/pcm_channels.h"
 
 namespace standin {
 namespace {

@@ -1,6 +1,6 @@
-#include "picture_levels.h"
+#include "media/picture/picture_levels.h"
 
-#include "dib_layout.h"
+#include "media/picture/dib_layout.h"
 
 namespace standin {
 namespace {

@@ -9,7 +9,7 @@
 // avifil32 objects are used by the thread that opened them only: the player's worker thread.
 #pragma once
 
-#include "media_source.h"
+#include "media/source/media_source.h"
 
 #include <windows.h>
 #include <vfw.h>

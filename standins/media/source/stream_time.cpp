@@ -1,4 +1,4 @@
-#include "stream_time.h"
+#include "media/source/stream_time.h"
 
 namespace standin {
 

@@ -1,7 +1,7 @@
-#include "frame_painter.h"
+#include "media/picture/frame_painter.h"
 
-#include "dib_layout.h"
-#include "scale_picture.h"
+#include "media/picture/dib_layout.h"
+#include "media/picture/scale_picture.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "play_clock.h"
+#include "media/player/play_clock.h"
 
 namespace standin {
 

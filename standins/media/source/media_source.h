@@ -6,7 +6,7 @@
 // A source is used by the thread that opened it only: the player's worker thread.
 #pragma once
 
-#include "dib_layout.h"
+#include "media/picture/dib_layout.h"
 
 #include <cstdint>
 #include <memory>

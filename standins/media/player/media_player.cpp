@@ -1,11 +1,11 @@
-#include "media_player.h"
+#include "media/player/media_player.h"
 
-#include "media_source.h"
+#include "media/source/media_source.h"
 #include "plugin/guard.h"
-#include "dib_layout.h"
-#include "media_text.h"
-#include "pcm_channels.h"
-#include "wave_output.h"
+#include "media/picture/dib_layout.h"
+#include "media/picture/media_text.h"
+#include "media/sound/pcm_channels.h"
+#include "media/sound/wave_output.h"
 
 #include <process.h>
 

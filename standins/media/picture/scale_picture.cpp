@@ -1,6 +1,6 @@
-#include "scale_picture.h"
+#include "media/picture/scale_picture.h"
 
-#include "dib_layout.h"
+#include "media/picture/dib_layout.h"
 
 #include <cstddef>
 #include <vector>

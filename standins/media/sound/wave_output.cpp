@@ -1,4 +1,4 @@
-#include "wave_output.h"
+#include "media/sound/wave_output.h"
 
 #include <cstring>
 

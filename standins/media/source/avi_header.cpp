@@ -1,6 +1,6 @@
-#include "avi_header.h"
+#include "media/source/avi_header.h"
 
-#include "little_endian.h"
+#include "media/little_endian.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
-#include "wav_format.h"
+#include "media/sound/wav_format.h"
 
-#include "little_endian.h"
+#include "media/little_endian.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "yuv_picture.h"
+#include "media/picture/yuv_picture.h"
 
 namespace standin {
 namespace {

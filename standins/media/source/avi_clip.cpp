@@ -1,9 +1,9 @@
-#include "avi_clip.h"
+#include "media/source/avi_clip.h"
 
-#include "avi_header.h"
-#include "pcm_channels.h"
-#include "stream_time.h"
-#include "wav_format.h"
+#include "media/source/avi_header.h"
+#include "media/sound/pcm_channels.h"
+#include "media/source/stream_time.h"
+#include "media/sound/wav_format.h"
 
 namespace standin {
 namespace {

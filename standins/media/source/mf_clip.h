@@ -17,9 +17,9 @@
 // Used by the thread that opened it only, a thread in COM's multithreaded apartment.
 #pragma once
 
-#include "media_source.h"
-#include "wav_format.h"
-#include "yuv_picture.h"
+#include "media/source/media_source.h"
+#include "media/sound/wav_format.h"
+#include "media/picture/yuv_picture.h"
 
 #include <cstdint>
 #include <vector>

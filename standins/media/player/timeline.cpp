@@ -1,4 +1,4 @@
-#include "timeline.h"
+#include "media/player/timeline.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "media_text.h"
+#include "media/picture/media_text.h"
 
 #include <cstdio>
 

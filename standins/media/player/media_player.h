@@ -24,11 +24,11 @@
 // without anybody forwarding WM_PAINT.
 #pragma once
 
-#include "frame_painter.h"
-#include "picture_levels.h"
-#include "play_clock.h"
-#include "timeline.h"
-#include "win_sync.h"
+#include "media/picture/frame_painter.h"
+#include "media/picture/picture_levels.h"
+#include "media/player/play_clock.h"
+#include "media/player/timeline.h"
+#include "media/win_sync.h"
 
 #include <windows.h>
 

@@ -1,7 +1,7 @@
-#include "mf_clip.h"
+#include "media/source/mf_clip.h"
 
-#include "pcm_channels.h"
-#include "stream_time.h"
+#include "media/sound/pcm_channels.h"
+#include "media/source/stream_time.h"
 
 #include <windows.h>
 #include <mfapi.h>

@@ -1,6 +1,6 @@
-#include "dib_layout.h"
+#include "media/picture/dib_layout.h"
 
-#include "little_endian.h"
+#include "media/little_endian.h"
 
 namespace standin {
 namespace {
