@@ -1,6 +1,7 @@
 #include "media/source/media_source.h"
 
 #include "media/source/avi_clip.h"
+#include "media/source/byte_source.h"
 #include "media/source/mf_clip.h"
 
 namespace standin {
@@ -18,8 +19,9 @@ std::unique_ptr<MediaSource> openMediaSource(const std::string& path) {
         break;
     }
     avi.reset();
+    std::unique_ptr<ByteSource> bytes = openFileBytes(path);
     std::unique_ptr<MfClip> mf(new MfClip);
-    if (mf->open(path.c_str())) {
+    if (bytes != nullptr && mf->open(*bytes)) {
         return mf;
     }
     return nullptr;

@@ -29,16 +29,15 @@ template <class T> void release(T*& object) {
     }
 }
 
-// A reader of the file through a byte stream, every stream deselected.
-IMFSourceReader* openReader(const wchar_t* path) {
-    IMFByteStream* bytes = nullptr;
-    if (FAILED(MFCreateFile(MF_ACCESSMODE_READ, MF_OPENMODE_FAIL_IF_NOT_EXIST, MF_FILEFLAGS_NONE,
-                            path, &bytes))) {
+// A reader over a byte stream of its own, every stream deselected.
+IMFSourceReader* openReader(ByteSource& bytes) {
+    IMFByteStream* stream = bytes.openStream();
+    if (stream == nullptr) {
         return nullptr;
     }
     IMFSourceReader* reader = nullptr;
-    const bool opened = SUCCEEDED(MFCreateSourceReaderFromByteStream(bytes, nullptr, &reader));
-    release(bytes);
+    const bool opened = SUCCEEDED(MFCreateSourceReaderFromByteStream(stream, nullptr, &reader));
+    release(stream);
     if (opened && FAILED(reader->SetStreamSelection(DWORD(MF_SOURCE_READER_ALL_STREAMS), FALSE))) {
         release(reader);
     }
@@ -138,26 +137,10 @@ int64_t msFrom(int64_t hns, int64_t origin) {
 
 // An MPEG program stream begins with a pack header. Its length is only estimated by the reader
 // (from timestamps near the end; it comes out a few frames short).
-bool startsAsProgramStream(const char* path) {
-    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return false;
-    }
+bool startsAsProgramStream(ByteSource& bytes) {
     uint8_t start[4] = {};
-    DWORD read = 0;
-    const bool ok = ReadFile(file, start, sizeof start, &read, nullptr) && read == sizeof start;
-    CloseHandle(file);
-    return ok && start[0] == 0 && start[1] == 0 && start[2] == 1 && start[3] == 0xBA;
-}
-
-std::wstring widePath(const char* path) {
-    const int n = MultiByteToWideChar(CP_ACP, 0, path, -1, nullptr, 0);
-    std::wstring wide(size_t(n > 0 ? n : 1), L'\0');
-    if (n > 0) {
-        MultiByteToWideChar(CP_ACP, 0, path, -1, &wide[0], n);
-    }
-    return wide;
+    return bytes.readHead(start, sizeof start) == sizeof start && start[0] == 0 && start[1] == 0 &&
+           start[2] == 1 && start[3] == 0xBA;
 }
 
 } // namespace
@@ -166,19 +149,18 @@ MfClip::~MfClip() {
     close();
 }
 
-bool MfClip::open(const char* path) {
+bool MfClip::open(ByteSource& bytes) {
     close();
     if (FAILED(MFStartup(MF_VERSION, MFSTARTUP_LITE))) {
         return false;
     }
     started_ = true;
-    const std::wstring wide = widePath(path);
-    video_ = openReader(wide.c_str());
+    video_ = openReader(bytes);
     videoOn_ = video_ != nullptr && configureVideo() && startVideo();
     if (!videoOn_) {
         release(video_);
     }
-    audio_ = openReader(wide.c_str());
+    audio_ = openReader(bytes);
     audioOn_ = audio_ != nullptr && configureAudio() && startAudio();
     if (!audioOn_) {
         release(audio_);
@@ -188,7 +170,7 @@ bool MfClip::open(const char* path) {
         return false;
     }
     lengthMs_ = durationMs(videoOn_ ? video_ : audio_);
-    if (videoOn_ && startsAsProgramStream(path)) {
+    if (videoOn_ && startsAsProgramStream(bytes)) {
         measureVideoEnd();
     }
     return true;

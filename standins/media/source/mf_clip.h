@@ -2,7 +2,8 @@
 // behind it): its first video stream as frame DIBs, its first audio stream as 16-bit PCM.
 //
 // What the reader does here, and how this copes:
-// - Opened from a byte stream, which works whatever the file's name.
+// - Opened from byte streams (byte_source.h), which works whatever the file's name and
+//   wherever its bytes come from.
 // - Video comes as YUV only (the reader refuses RGB): converted by yuv_picture.h.
 // - Two readers, one for the pictures and one for the sound, so that each is read and sought
 //   on its own. (The reader decodes the streams it leaves out as well, so the pictures are
@@ -17,6 +18,7 @@
 // Used by the thread that opened it only, a thread in COM's multithreaded apartment.
 #pragma once
 
+#include "media/source/byte_source.h"
 #include "media/source/media_source.h"
 #include "media/sound/wav_format.h"
 #include "media/picture/yuv_picture.h"
@@ -36,8 +38,8 @@ class MfClip final : public MediaSource {
     MfClip(const MfClip&) = delete;
     MfClip& operator=(const MfClip&) = delete;
 
-    // False when the reader cannot open the file or decodes neither stream.
-    bool open(const char* path);
+    // False when the reader cannot read the bytes or decodes neither stream.
+    bool open(ByteSource& bytes);
     void close();
 
     bool hasVideo() const override { return videoOn_; }
