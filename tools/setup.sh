@@ -9,7 +9,11 @@ packages=(g++-mingw-w64-i686 wine wine32:i386 wine64 xvfb xauth cmake ninja-buil
           # Media Foundation under Wine decodes through GStreamer: "bad" for the MPEG program
           # stream demuxer, "libav" for H.264, AAC and MPEG-4. ffmpeg makes the test media.
           gstreamer1.0-plugins-base:i386 gstreamer1.0-plugins-good:i386
-          gstreamer1.0-plugins-bad:i386 gstreamer1.0-libav:i386 ffmpeg)
+          gstreamer1.0-plugins-bad:i386 gstreamer1.0-libav:i386 ffmpeg
+          # DVD-Video discs for the navigator's tests: authored (dvdauthor, with its spumux for
+          # subtitles), packed into an image (genisoimage) and listed by an independent reader
+          # (lsdvd).
+          dvdauthor genisoimage lsdvd)
 
 need_i386=0
 dpkg --print-foreign-architectures | grep -qx i386 || need_i386=1
