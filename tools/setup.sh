@@ -13,7 +13,9 @@ packages=(g++-mingw-w64-i686 wine wine32:i386 wine64 xvfb xauth cmake ninja-buil
           # DVD-Video discs for the navigator's tests: authored (dvdauthor, with its spumux for
           # subtitles), packed into an image (genisoimage) and listed by an independent reader
           # (lsdvd).
-          dvdauthor genisoimage lsdvd)
+          dvdauthor genisoimage lsdvd
+          # The VOD server of the tests and the demo (tools/vod-server.sh) and its test CA.
+          nginx-light openssl)
 
 need_i386=0
 dpkg --print-foreign-architectures | grep -qx i386 || need_i386=1
