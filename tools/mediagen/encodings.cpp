@@ -16,6 +16,10 @@ const std::vector<Encoding>& encodings() {
         {"MPEG-4/MP3 AVI", ".avi",
          "-c:v mpeg4 -q:v 2 -c:a libmp3lame -b:a 128k -avoid_negative_ts disabled", true, true},
         {"MP3", ".mp3", "-vn -c:a libmp3lame -b:a 128k", false, true},
+        // What video-on-demand servers segment: H.264/AAC in a transport stream.
+        {"H.264/AAC MPEG-TS", ".ts",
+         "-c:v libx264 -preset veryfast -crf 18 -pix_fmt yuv420p -c:a aac -b:a 128k -f mpegts",
+         true, true},
     };
     return all;
 }

@@ -3,10 +3,18 @@
 #include "media/source/avi_clip.h"
 #include "media/source/byte_source.h"
 #include "media/source/mf_clip.h"
+#include "media/ts/ts_clip.h"
+#include "media/ts/ts_demux.h"
 
 namespace standin {
 
 std::unique_ptr<MediaSource> openMediaSource(const std::string& path) {
+    // A transport stream, whatever its name: the source reader does not read them here.
+    std::unique_ptr<ByteSource> bytes = openFileBytes(path);
+    uint8_t head[3 * kTsPacketBytes];
+    if (bytes != nullptr && looksLikeTransportStream(head, bytes->readHead(head, sizeof head))) {
+        return openTsClip(tsSegmentsOf(std::move(bytes)));
+    }
     // Video for Windows first: whatever it plays keeps playing as it always has. The source
     // reader takes what it refuses (and refuses Cinepak, which Video for Windows plays).
     std::unique_ptr<AviClip> avi(new AviClip);
@@ -19,7 +27,6 @@ std::unique_ptr<MediaSource> openMediaSource(const std::string& path) {
         break;
     }
     avi.reset();
-    std::unique_ptr<ByteSource> bytes = openFileBytes(path);
     std::unique_ptr<MfClip> mf(new MfClip);
     if (bytes != nullptr && mf->open(*bytes)) {
         return mf;

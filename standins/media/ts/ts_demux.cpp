@@ -54,6 +54,18 @@ TsCodec codecOfStreamType(uint8_t type) {
     }
 }
 
+bool looksLikeTransportStream(const uint8_t* data, size_t size) {
+    if (size < kTsPacketBytes) {
+        return false;
+    }
+    for (size_t i = 0; i < 3 && i * kTsPacketBytes < size; ++i) {
+        if (data[i * kTsPacketBytes] != kSync) {
+            return false;
+        }
+    }
+    return true;
+}
+
 int64_t ptsDelta(int64_t from, int64_t to) {
     int64_t d = (to - from) % kPtsWrap;
     if (d < 0) {

@@ -40,6 +40,10 @@ struct PesUnit {
     std::vector<uint8_t> payload; // the elementary stream's bytes, without the PES header
 };
 
+// True when the bytes begin as a transport stream: sync bytes at three packets in a row (or at
+// each packet there is, for shorter bytes of at least one packet).
+bool looksLikeTransportStream(const uint8_t* data, size_t size);
+
 // ticks from `from` to `to`, the shorter way round the 33-bit wrap: [-2^32, 2^32).
 int64_t ptsDelta(int64_t from, int64_t to);
 
