@@ -10,6 +10,9 @@
 // run (a sent notification, a modal loop that dispatches the host's messages, the host's paint
 // messages), a fault raised there is the host's: it passes every guard entered before by, to
 // the host's own handlers, as it would without the plug-in in between.
+//
+// What a guard catches it swallows. The test rig may watch it (guard_watch.h): a test seam that
+// changes nothing while no watcher is set.
 #pragma once
 
 #include <type_traits>

@@ -80,20 +80,22 @@ class EngineDouble final : public PlaybackEngine {
     }
 };
 
-// Several objects, handed out in turn, so that a test can tell a new engine from the old one.
-EngineDouble engines[4];
-int created;
+// Objects handed out in turn, so that a test can tell a new one from the old, and a released
+// one comes back late.
+EngineDouble engines[DOUBLE_POOL_SIZE];
+int next;
 
 } // namespace
 
 extern "C" void CLOSED_EXPORT_CALL createEngine(PlaybackEngine** out) {
     DOUBLE_ENTER_AT(sequence, DOUBLE_CREATE_ENGINE, nullptr, nullptr, (intptr_t)out);
     if (doubleControl()->engineCreated) {
-        *out = &engines[created++ % 4];
+        *out = doubleNextObject(engines, next);
         doubleNoteMade(sequence, *out);
     }
 }
 
 extern "C" void CLOSED_EXPORT_CALL destroyEngine(PlaybackEngine* engine) {
-    DOUBLE_ENTER(DOUBLE_DESTROY_ENGINE, nullptr, nullptr, (intptr_t)engine);
+    DOUBLE_ENTER_AT(sequence, DOUBLE_DESTROY_ENGINE, nullptr, nullptr, (intptr_t)engine);
+    doubleNoteReleased(sequence, engine);
 }

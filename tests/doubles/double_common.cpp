@@ -39,6 +39,7 @@ DoubleCall* logCall(DoubleControl* c, int op, void* self, uintptr_t stack, int a
     call->self = self;
     call->made = nullptr;
     call->raised = 0;
+    call->notAlive = 0;
     call->stack = stack;
     call->hasText = text != nullptr;
     call->text[0] = 0;
@@ -59,18 +60,20 @@ void deliverScriptedMessages(DoubleControl* c, const DoubleCall* call) {
     }
 }
 
+int thrownObject;
+// The first page is never mapped; its address 4 is not null, so UBSan lets the store fault.
+constexpr uintptr_t kFaultAddress = sizeof(int);
+
 // What an MSVC-built library's C++ throw looks like to the OS.
 void raiseMsvcThrow() {
-    static int thrownObject;
     const ULONG_PTR parameters[3] = {0x19930520, reinterpret_cast<ULONG_PTR>(&thrownObject), 0};
     RaiseException(0xE06D7363, EXCEPTION_NONCONTINUABLE, 3, parameters);
 }
 
 void writeToFirstPage() {
     // Both volatile: the compiler may neither assume the address nor drop the store as
-    // unobserved (an optimised build dropped it when only the pointer was volatile). The first
-    // page is never mapped; its address 4 is not null, so UBSan lets the store fault.
-    volatile int* volatile address = reinterpret_cast<volatile int*>(sizeof(int));
+    // unobserved (an optimised build dropped it when only the pointer was volatile).
+    volatile int* volatile address = reinterpret_cast<volatile int*>(kFaultAddress);
     *address = 1;
 }
 
@@ -79,10 +82,30 @@ void raiseScriptedFault(DoubleControl* c, DoubleCall* call) {
     if (fault.kind == DOUBLE_FAULT_NONE || !matchesCall(fault.onCall, call->callNumber))
         return;
     call->raised = 1;
-    if (fault.kind == DOUBLE_FAULT_MSVC_THROW)
+    c->raising = 1;
+    c->raisingOp = call->op;
+    if (fault.kind == DOUBLE_FAULT_MSVC_THROW) {
+        c->raisingCode = 0xE06D7363;
+        c->raisingData = reinterpret_cast<uintptr_t>(&thrownObject);
         raiseMsvcThrow();
-    else
+    } else {
+        c->raisingCode = 0xC0000005;
+        c->raisingData = kFaultAddress;
         writeToFirstPage();
+    }
+}
+
+DoubleObject* findObject(DoubleControl* c, const void* object) {
+    for (DoubleObject& o : c->objects)
+        if (o.object == object && object != nullptr)
+            return &o;
+    return nullptr;
+}
+
+void noteNotAlive(DoubleControl* c, int32_t sequence) {
+    ++c->notAliveCalls;
+    if (sequence >= 0 && sequence < c->logCount)
+        c->log[sequence].notAlive = 1;
 }
 
 } // namespace
@@ -103,6 +126,8 @@ int32_t doubleEnter(int op, void* self, uintptr_t stack, int argCount, const int
     static DoubleCall overflow; // where a call goes when the log is full
     DoubleCall* call = logCall(c, op, self, stack, argCount, args, text, &overflow);
     const int32_t sequence = call->sequence; // read before the hook may log other calls
+    if (self != nullptr && !doubleObjectAlive(self))
+        noteNotAlive(c, sequence);
     if (c->hook != nullptr && c->hookOp == op && matchesCall(c->hookOnCall, call->callNumber))
         c->hook(c->hookContext, call);
     deliverScriptedMessages(c, call);
@@ -114,6 +139,34 @@ void doubleNoteMade(int32_t sequence, void* object) {
     DoubleControl* c = doubleControl();
     if (sequence >= 0 && sequence < c->logCount)
         c->log[sequence].made = object;
+    DoubleObject* known = findObject(c, object);
+    if (known == nullptr) {
+        for (DoubleObject& o : c->objects) {
+            if (o.object == nullptr) {
+                known = &o;
+                break;
+            }
+        }
+    }
+    if (known != nullptr) {
+        known->object = object;
+        known->alive = 1;
+    }
+}
+
+void doubleNoteReleased(int32_t sequence, const void* object) {
+    DoubleControl* c = doubleControl();
+    DoubleObject* known = findObject(c, object);
+    if (known == nullptr || !known->alive) {
+        noteNotAlive(c, sequence);
+        return;
+    }
+    known->alive = 0;
+}
+
+bool doubleObjectAlive(const void* object) {
+    const DoubleObject* known = findObject(doubleControl(), object);
+    return known != nullptr && known->alive;
 }
 
 intptr_t doubleSendToDvdWindow(uint32_t message, int32_t post, intptr_t wParam, intptr_t lParam) {

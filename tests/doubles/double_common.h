@@ -14,8 +14,31 @@ DoubleControl* doubleControl();
 int32_t doubleEnter(int op, void* self, uintptr_t stack, int argCount, const intptr_t* args,
                     const char* text);
 
-// Notes in the log entry of a create operation the object it handed out.
+// Notes in the log entry of a create operation the object it handed out, which is alive from
+// now on.
 void doubleNoteMade(int32_t sequence, void* object);
+
+// A release of `object`: it is alive no longer. One that was not alive (released before, or
+// never made) is marked in the release's log entry and counted.
+void doubleNoteReleased(int32_t sequence, const void* object);
+
+bool doubleObjectAlive(const void* object);
+
+// The next object of a double's pool to hand out: the first one after the last handed out that
+// is not alive, so that a released object comes back as late as it can. With every one alive
+// (a plug-in that leaked them all) the next in turn.
+template <class Object> Object* doubleNextObject(Object (&pool)[DOUBLE_POOL_SIZE], int& next) {
+    for (int i = 0; i < DOUBLE_POOL_SIZE; ++i) {
+        Object* candidate = &pool[(next + i) % DOUBLE_POOL_SIZE];
+        if (!doubleObjectAlive(candidate)) {
+            next = (next + i + 1) % DOUBLE_POOL_SIZE;
+            return candidate;
+        }
+    }
+    Object* reused = &pool[next];
+    next = (next + 1) % DOUBLE_POOL_SIZE;
+    return reused;
+}
 
 // Sends (post == 0) or posts a message to the window given to the DVD navigator's init.
 intptr_t doubleSendToDvdWindow(uint32_t message, int32_t post, intptr_t wParam, intptr_t lParam);

@@ -153,6 +153,9 @@ static inline int double_op_library(int op) {
 #define DOUBLE_TEXT_SIZE 600 /* longer texts are cut; entries are at most 511 characters */
 #define DOUBLE_OPEN_RESULTS 8
 #define DOUBLE_MESSAGES 8
+/* Engines, mixers and navigators: each double hands out its own in turn. */
+#define DOUBLE_POOL_SIZE 64
+#define DOUBLE_MAX_OBJECTS (3 * DOUBLE_POOL_SIZE)
 
 /* One call as the double saw it. */
 typedef struct DoubleCall {
@@ -165,9 +168,11 @@ typedef struct DoubleCall {
     void* self;                     /* `this` of an interface operation, 0 for a plain export */
     void* made;                     /* createEngine, createMixer, createDvd: what they handed out */
     int32_t raised;                 /* the script made this call raise its fault */
-    uintptr_t stack;                /* stack pointer at entry: the address of the return address */
-    int32_t hasText;                /* the text argument was not null */
-    char text[DOUBLE_TEXT_SIZE];    /* copy of the text argument (open's path, setPath's path) */
+    int32_t notAlive; /* asked of an engine, mixer or navigator that is not alive (released
+                         before, or never made): `self`, or the object a release names */
+    uintptr_t stack;  /* stack pointer at entry: the address of the return address */
+    int32_t hasText;  /* the text argument was not null */
+    char text[DOUBLE_TEXT_SIZE]; /* copy of the text argument (open's path, setPath's path) */
 } DoubleCall;
 
 enum DoubleFaultKind {
@@ -191,6 +196,12 @@ typedef struct DoubleMessage {
     intptr_t wParam;
     intptr_t lParam;
 } DoubleMessage;
+
+/* An object a create handed out; alive until its release. */
+typedef struct DoubleObject {
+    const void* object;
+    int32_t alive;
+} DoubleObject;
 
 /* Called at the start of the chosen operation, after the call was logged. */
 typedef void(DOUBLE_CDECL* DoubleHookFn)(void* context, const DoubleCall* call);
@@ -245,10 +256,24 @@ typedef struct DoubleControl {
 
     /* ---- Observed ---- */
     void* dvdWindow; /* window given to the DVD navigator's last init */
+    /* The scripted fault being raised now: set right before the raise. Whoever sees it caught
+     * (the plug-in's guards tell the rig, plugin/guard_watch.h) clears it; a fault caught that
+     * is not this one is a fault nobody raised on purpose. */
+    int32_t raising;
+    int32_t raisingOp;     /* DoubleOp */
+    uint32_t raisingCode;  /* 0xE06D7363 or 0xC0000005 */
+    uintptr_t raisingData; /* the object thrown, or the address the access violation wrote */
     int32_t callCount[DOUBLE_OP_COUNT];
     int32_t logCount;   /* entries in log */
     int32_t logDropped; /* calls not logged because the log was full */
     DoubleCall log[DOUBLE_MAX_CALLS];
+
+    /* ---- Objects, kept by double_control_reset ----
+     * Every object the creates handed out, and whether it is alive. The plug-in may hold one
+     * across a reset of the script; double_control_forget_objects forgets them all, for a
+     * plug-in unloaded with whatever it held, or doubles loaded afresh. */
+    DoubleObject objects[DOUBLE_MAX_OBJECTS];
+    int32_t notAliveCalls; /* calls asked of an object not alive (the log says which) */
 } DoubleControl;
 
 /* Forgets every call; keeps the script. */
@@ -258,6 +283,16 @@ static inline void double_control_clear_log(DoubleControl* c) {
         c->callCount[i] = 0;
     c->logCount = 0;
     c->logDropped = 0;
+}
+
+/* Forgets every object handed out and every call on one that was not alive. */
+static inline void double_control_forget_objects(DoubleControl* c) {
+    int i;
+    for (i = 0; i < DOUBLE_MAX_OBJECTS; ++i) {
+        c->objects[i].object = 0;
+        c->objects[i].alive = 0;
+    }
+    c->notAliveCalls = 0;
 }
 
 /* The defaults: a 640 x 480 file of 60 s opens and plays; mixer and DVD navigator work, the

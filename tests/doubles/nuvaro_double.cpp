@@ -161,21 +161,24 @@ class DvdDouble final DVD_DOUBLE_BASE {
     DvdTimeCode current{};
 };
 
-DvdDouble navigators[4];
-int created;
+// Objects handed out in turn, so that a test can tell a new one from the old, and a released
+// one comes back late.
+DvdDouble navigators[DOUBLE_POOL_SIZE];
+int next;
 
 } // namespace
 
 extern "C" void CLOSED_EXPORT_CALL createDvd(DvdNavigator** out) {
     DOUBLE_ENTER_AT(sequence, DOUBLE_CREATE_DVD, nullptr, nullptr, (intptr_t)out);
     if (doubleControl()->dvdCreated) {
-        *out = reinterpret_cast<DvdNavigator*>(&navigators[created++ % 4]);
+        *out = reinterpret_cast<DvdNavigator*>(doubleNextObject(navigators, next));
         doubleNoteMade(sequence, *out);
     }
 }
 
 extern "C" void CLOSED_EXPORT_CALL destroyDvd(DvdNavigator* dvd) {
-    DOUBLE_ENTER(DOUBLE_DESTROY_DVD, nullptr, nullptr, (intptr_t)dvd);
+    DOUBLE_ENTER_AT(sequence, DOUBLE_DESTROY_DVD, nullptr, nullptr, (intptr_t)dvd);
+    doubleNoteReleased(sequence, dvd);
 }
 
 // Test control: delivers a navigator message to the window given to init, now.

@@ -28,19 +28,22 @@ class MixerDouble final : public MixerControl {
     }
 };
 
-MixerDouble mixers[4];
-int created;
+// Objects handed out in turn, so that a test can tell a new one from the old, and a released
+// one comes back late.
+MixerDouble mixers[DOUBLE_POOL_SIZE];
+int next;
 
 } // namespace
 
 extern "C" void CLOSED_EXPORT_CALL createMixer(MixerControl** out) {
     DOUBLE_ENTER_AT(sequence, DOUBLE_CREATE_MIXER, nullptr, nullptr, (intptr_t)out);
     if (doubleControl()->mixerPresent) {
-        *out = &mixers[created++ % 4];
+        *out = doubleNextObject(mixers, next);
         doubleNoteMade(sequence, *out);
     }
 }
 
 extern "C" void CLOSED_EXPORT_CALL destroyMixer(MixerControl* mixer) {
-    DOUBLE_ENTER(DOUBLE_DESTROY_MIXER, nullptr, nullptr, (intptr_t)mixer);
+    DOUBLE_ENTER_AT(sequence, DOUBLE_DESTROY_MIXER, nullptr, nullptr, (intptr_t)mixer);
+    doubleNoteReleased(sequence, mixer);
 }

@@ -39,9 +39,8 @@ int windowsOf(const char* className) {
     return count.found;
 }
 
-// The doubles' log read from where the last check left off: objects released, and any call
-// on one of them. A create that hands an object out again takes it off the released list.
-std::set<const void*> released;
+// The doubles' log read from where the last check left off. The doubles mark a call asked of an
+// engine, mixer or navigator that is not alive, a second release of one included.
 std::set<const void*> navigatorsHeld;
 // A stop whose engine close raised leaves the file marked open as it was, and a stop made in the
 // middle of an open leaves it so before the subclass was installed: open without a subclass is
@@ -55,21 +54,19 @@ std::string readLog() {
     std::string broken;
     for (int i = 0; i < c.logCount; ++i) {
         const DoubleCall& call = c.log[i];
-        if (call.self != nullptr && released.count(call.self) != 0 && broken.empty()) {
-            char what[120];
-            snprintf(what, sizeof what, "%s asked of the released object %p (library call %d)",
-                     double_op_name(call.op), call.self, i);
+        if (call.notAlive && broken.empty()) {
+            char what[160];
+            snprintf(what, sizeof what,
+                     "%s asked of %p, which is not alive: released before, or never made "
+                     "(library call %d)",
+                     double_op_name(call.op),
+                     call.self != nullptr ? call.self : reinterpret_cast<void*>(call.args[0]), i);
             broken = what;
         }
         switch (call.op) {
-        case DOUBLE_CREATE_ENGINE:
-        case DOUBLE_CREATE_MIXER:
         case DOUBLE_CREATE_DVD:
             if (call.made != nullptr) {
-                released.erase(call.made);
-                if (call.op == DOUBLE_CREATE_DVD) {
-                    navigatorsHeld.insert(call.made);
-                }
+                navigatorsHeld.insert(call.made);
             }
             break;
         case DOUBLE_ENGINE_CLOSE:
@@ -81,10 +78,13 @@ std::string readLog() {
             if (call.raised) {
                 break; // a release that raised leaves the object the player's
             }
-            released.insert(reinterpret_cast<const void*>(call.args[0]));
             navigatorsHeld.erase(reinterpret_cast<const void*>(call.args[0]));
             break;
         }
+    }
+    if (broken.empty() && c.notAliveCalls > 0) {
+        broken = std::to_string(c.notAliveCalls) +
+                 " library calls asked of objects not alive, beyond the log's end";
     }
     return broken;
 }

@@ -51,7 +51,6 @@ BOOL CALLBACK findErrorBox(HWND window, LPARAM found) {
 // Runs in every message loop of the thread: the soak's own, the error box's, the context
 // menu's.
 void CALLBACK visitModalLoops(HWND, UINT, UINT_PTR, DWORD) {
-    InterlockedIncrement(&soak.progress);
     HWND box = nullptr;
     EnumThreadWindows(GetCurrentThreadId(), findErrorBox, reinterpret_cast<LPARAM>(&box));
     if (box != nullptr) {

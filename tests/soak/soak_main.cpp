@@ -6,7 +6,9 @@
 //
 //   soak.exe [--seed N] [--actions N] [--doubles cdecl|stdcall|msvc] [--hang-seconds N]
 //
-// Exit 0 when the run ended with every invariant held; 3 on a crash, 4 on a hang, 5 on a broken
+// Exit 0 when the run ended with every invariant held; 3 on a crash (a fault in the plug-in or
+// the soak, or one that a guard of the plug-in caught and no library raised on purpose), 4 on a
+// hang (a top-level action not finished after --hang-seconds, default 30), 5 on a broken
 // invariant, each reported with the seed and the last actions; 2 when it could not start.
 #include "soak_actions.h"
 #include "soak_checks.h"
@@ -92,6 +94,7 @@ void unloadThePlugin(bool tearDownFirst) {
         failRun(5, ("BROKEN INVARIANT: " + broken).c_str());
     }
     forgetTheUnloadedPlugin();
+    double_control_forget_objects(&soak.control); // what it held went with it
 }
 
 // Every start-up keeps the video windows of the earlier ones until the unload; a host that
@@ -104,11 +107,13 @@ void reloadThePlugin(bool tearDownFirst) {
     if (!loadPlugin() || !compressThePluginsSleep()) {
         failRun(2, "the plug-in does not load again");
     }
+    watchThePluginsGuards();
     soak.startUpRan = true;
     startThePlayer();
 }
 
 void checkInvariants() {
+    checkScriptedFaultsCaught();
     const std::string broken = brokenInvariant();
     if (!broken.empty()) {
         failRun(5, ("BROKEN INVARIANT: " + broken).c_str());
@@ -132,6 +137,7 @@ int main(int argc, char** argv) {
     if (!loadPluginAndDoubles(options.doubles) || !compressThePluginsSleep()) {
         return 2;
     }
+    watchThePluginsGuards();
     prepareScript();
     startWatchdog(options.hangSeconds);
     const DWORD started = GetTickCount();
@@ -139,16 +145,23 @@ int main(int argc, char** argv) {
     soak.startUpRan = true;
     startThePlayer();
     checkInvariants();
+    noteProgress();
     while (soak.counts.actions < options.actions) {
         ++soak.counts.actions;
         soak.nestedBudget = kSoakNestedPerAction;
         soak.startUpRan = false;
+        const DWORD actionStarted = GetTickCount();
         runAction(soak.top, false);
         checkInvariants();
         if (soak.top.below(kSoakActionsPerReload) == 0) {
             reloadThePlugin(soak.top.chance(75));
             checkInvariants();
         }
+        const DWORD took = GetTickCount() - actionStarted;
+        if (took > soak.counts.longestActionMs) {
+            soak.counts.longestActionMs = took;
+        }
+        noteProgress();
     }
 
     // The end of a host: teardown, and an unload that leaves nothing of the plug-in's behind.
@@ -159,16 +172,19 @@ int main(int argc, char** argv) {
     const double seconds = (GetTickCount() - started) / 1000.0;
     const SoakCounts& c = soak.counts;
     printf("soak: seed %llu: %llu actions (%llu nested; %llu commands, %llu window messages, "
-           "%llu script changes, %llu faults armed, %llu notifications, %llu error boxes, %llu "
-           "menus, %llu reloads) in %.1f s: no crash, no hang, invariants held\n",
+           "%llu script changes, %llu faults armed, %llu caught by the guards, %llu "
+           "notifications, %llu error boxes, %llu menus, %llu reloads) in %.1f s, the longest "
+           "action %lu ms: no crash, no hang, invariants held\n",
            static_cast<unsigned long long>(soak.seed), static_cast<unsigned long long>(c.actions),
            static_cast<unsigned long long>(c.nested), static_cast<unsigned long long>(c.commands),
            static_cast<unsigned long long>(c.messages),
            static_cast<unsigned long long>(c.scriptChanges),
            static_cast<unsigned long long>(c.faultsArmed),
+           static_cast<unsigned long long>(c.faultsCaught),
            static_cast<unsigned long long>(c.notifications),
            static_cast<unsigned long long>(c.errorBoxes), static_cast<unsigned long long>(c.menus),
-           static_cast<unsigned long long>(c.reloads), seconds);
+           static_cast<unsigned long long>(c.reloads), seconds,
+           static_cast<unsigned long>(c.longestActionMs));
     fflush(stdout);
     TerminateProcess(GetCurrentProcess(),
                      0); // the doubles and the prefix's services need no goodbye

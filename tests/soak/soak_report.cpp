@@ -1,5 +1,6 @@
 #include "soak_report.h"
 
+#include "plugin/guard_watch.h"
 #include "soak_state.h"
 
 #include <exception>
@@ -34,6 +35,47 @@ bool isFault(DWORD code) {
         return true;
     }
     return false;
+}
+
+// "Brastel.dll+0x1a2b" for an address in a module, else the address.
+void placeOf(const void* address, char* out, size_t size) {
+    char path[MAX_PATH] = {};
+    HMODULE module = moduleOf(address);
+    if (module == nullptr || GetModuleFileNameA(module, path, sizeof path) == 0) {
+        snprintf(out, size, "%p", address);
+        return;
+    }
+    const char* name = strrchr(path, '\\');
+    snprintf(out, size, "%s+0x%lx", name != nullptr ? name + 1 : path,
+             static_cast<unsigned long>(reinterpret_cast<uintptr_t>(address) -
+                                        reinterpret_cast<uintptr_t>(module)));
+}
+
+void __cdecl onGuardCaught(void*, const QarnvodGuardedFault* fault) {
+    DoubleControl& c = soak.control;
+    if (c.raising && fault->code == c.raisingCode && fault->data == c.raisingData) {
+        c.raising = 0;
+        ++soak.counts.faultsCaught;
+        return;
+    }
+    char guard[MAX_PATH + 20];
+    placeOf(fault->guard, guard, sizeof guard);
+    char what[2 * MAX_PATH + 200];
+    if (fault->code == QARNVOD_GUARDED_CPP_EXCEPTION) {
+        snprintf(what, sizeof what,
+                 "CRASH: a C++ exception (type %s) of the plug-in's own code, swallowed by the "
+                 "guard called at %s",
+                 fault->cppType != nullptr ? fault->cppType : "?", guard);
+    } else {
+        char raised[MAX_PATH + 20];
+        placeOf(fault->address, raised, sizeof raised);
+        snprintf(what, sizeof what,
+                 "CRASH: exception 0x%08X raised at %s (data 0x%lx), no library's on purpose, "
+                 "swallowed by the plug-in's guard called at %s",
+                 static_cast<unsigned>(fault->code), raised,
+                 static_cast<unsigned long>(fault->data), guard);
+    }
+    failRun(3, what);
 }
 
 void reportException(const char* how, const EXCEPTION_RECORD* record) {
@@ -75,8 +117,11 @@ DWORD WINAPI watch(void* parameter) {
             seen = soak.progress;
             still = 0;
         } else if (++still * 250 >= seconds * 1000) {
-            char what[80];
-            snprintf(what, sizeof what, "HANG: nothing happened for %d s", seconds);
+            char what[120];
+            snprintf(what, sizeof what,
+                     "HANG: top-level action %llu has not finished after %d s (the last noted "
+                     "below runs now)",
+                     static_cast<unsigned long long>(soak.counts.actions), seconds);
             failRun(4, what);
         }
     }
@@ -101,7 +146,6 @@ void noteAction(const char* format, ...) {
     if (trace) {
         fprintf(stderr, "soak: %s\n", slot);
     }
-    InterlockedIncrement(&soak.progress);
 }
 
 void failRun(int exitCode, const char* what) {
@@ -121,9 +165,9 @@ void failRun(int exitCode, const char* what) {
     }
     for (int i = firstCall; i < c.logCount; ++i) {
         const DoubleCall& call = c.log[i];
-        fprintf(stderr, "  %d %s self %p arg %p%s%s\n", i, double_op_name(call.op), call.self,
+        fprintf(stderr, "  %d %s self %p arg %p%s%s%s\n", i, double_op_name(call.op), call.self,
                 reinterpret_cast<void*>(call.args[0]), call.made != nullptr ? " made" : "",
-                call.raised ? " raised" : "");
+                call.raised ? " raised" : "", call.notAlive ? " NOT ALIVE" : "");
     }
     fprintf(stderr, "soak: run again with --seed %llu\n",
             static_cast<unsigned long long>(soak.seed));
@@ -137,6 +181,33 @@ void installCrashReporters() {
     AddVectoredExceptionHandler(1, seeFaultFirst);
     SetUnhandledExceptionFilter(seeUnhandled);
     std::set_terminate([] { failRun(3, "CRASH: std::terminate"); });
+}
+
+void watchThePluginsGuards() {
+    auto watch = reinterpret_cast<QarnvodWatchGuardsFn>(reinterpret_cast<void*>(
+        GetProcAddress(soak.plugin, MAKEINTRESOURCEA(QARNVOD_ORDINAL_WATCH_GUARDS))));
+    if (watch == nullptr) {
+        failRun(2, "qarnvod.dll has no guard watch (ordinal 2)");
+    }
+    watch(onGuardCaught, nullptr);
+}
+
+void checkScriptedFaultsCaught() {
+    DoubleControl& c = soak.control;
+    if (!c.raising) {
+        return;
+    }
+    c.raising = 0;
+    char what[160];
+    snprintf(what, sizeof what,
+             "CRASH: the fault the script raised in %s reached no guard of the plug-in "
+             "(something else swallowed it)",
+             double_op_name(c.raisingOp));
+    failRun(3, what);
+}
+
+void noteProgress() {
+    InterlockedIncrement(&soak.progress);
 }
 
 void startWatchdog(int seconds) {

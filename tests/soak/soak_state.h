@@ -22,10 +22,12 @@ struct SoakCounts {
     uint64_t messages = 0;
     uint64_t scriptChanges = 0;
     uint64_t faultsArmed = 0;
+    uint64_t faultsCaught = 0; // scripted faults a guard of the plug-in caught
     uint64_t notifications = 0;
     uint64_t errorBoxes = 0;
     uint64_t menus = 0;
-    uint64_t reloads = 0; // unloads and loads of the plug-in between actions
+    uint64_t reloads = 0;      // unloads and loads of the plug-in between actions
+    DWORD longestActionMs = 0; // of a top-level action, everything nested in it included
 };
 
 struct SoakState {
@@ -43,7 +45,7 @@ struct SoakState {
     int depth = 0;              // actions running inside other actions
     int nestedBudget = 0;       // nested actions the current top-level action may still cause
     bool startUpRan = false;    // a VOD_INIT ran during the current top-level action
-    volatile LONG progress = 0; // moves with every action and modal-loop visit (the watchdog)
+    volatile LONG progress = 0; // moves when a top-level action has finished (the watchdog)
     SoakCounts counts;
 };
 

@@ -1,6 +1,9 @@
 #include "host_fixture.h"
 
+#include "plugin/guard_watch.h"
+
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -226,6 +229,9 @@ void HostTest::SetUp() {
 }
 
 void HostTest::TearDown() {
+    for (const std::string& fault : faultsTheGuardsHid_)
+        ADD_FAILURE() << fault;
+    faultsTheGuardsHid_.clear();
     destroyThreadWindows();
     host_ = nullptr;
     unloadModules();
@@ -242,6 +248,7 @@ void HostTest::loadModules() {
     ASSERT_TRUE(variant_ == "cdecl" || variant_ == "stdcall" || variant_ == "msvc")
         << "QARNVOD_DOUBLES must be cdecl, stdcall or msvc, not " << variant_;
     double_control_reset(&control);
+    double_control_forget_objects(&control);
     // The doubles come first: the plug-in's imports then bind to these modules by name, not to
     // the stand-ins that lie beside qarnvod.dll.
     const std::string doublesDir = binDirectory() + "\\doubles-" + variant_ + "\\";
@@ -261,6 +268,33 @@ void HostTest::loadModules() {
                                 << ")";
     entry_ = procAddress<VodHandleCommandFn>(plugin_, VOD_EXPORT_NAME);
     ASSERT_NE(entry_, nullptr) << "qarnvod.dll does not export " << VOD_EXPORT_NAME;
+    auto watch =
+        procAddress<QarnvodWatchGuardsFn>(plugin_, MAKEINTRESOURCEA(QARNVOD_ORDINAL_WATCH_GUARDS));
+    ASSERT_NE(watch, nullptr) << "qarnvod.dll has no guard watch (ordinal 2)";
+    watch(onGuardCaught, this);
+}
+
+// What a guard caught: the fault the doubles' script raises right now, or one the test must
+// fail for (reported at its end, with where it was raised).
+void __cdecl HostTest::onGuardCaught(void* context, const QarnvodGuardedFault* fault) {
+    auto* self = static_cast<HostTest*>(context);
+    if (control.raising && fault->code == control.raisingCode &&
+        fault->data == control.raisingData) {
+        control.raising = 0;
+        return;
+    }
+    char what[300];
+    if (fault->code == QARNVOD_GUARDED_CPP_EXCEPTION)
+        snprintf(what, sizeof what,
+                 "a guard of the plug-in (called at %p) swallowed a C++ exception of type %s",
+                 fault->guard, fault->cppType != nullptr ? fault->cppType : "?");
+    else
+        snprintf(what, sizeof what,
+                 "a guard of the plug-in (called at %p) swallowed exception 0x%08X raised at %p "
+                 "(data 0x%lx) that no double raised on purpose",
+                 fault->guard, static_cast<unsigned>(fault->code), fault->address,
+                 static_cast<unsigned long>(fault->data));
+    self->faultsTheGuardsHid_.push_back(what);
 }
 
 void HostTest::unloadModules() {

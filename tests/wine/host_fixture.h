@@ -4,8 +4,10 @@
 // bin/doubles-<variant>/ (QARNVOD_DOUBLES = cdecl, stdcall or msvc; cdecl when unset) with their
 // control block reset, so that the plug-in's imports bind to them by module name; then a fresh
 // qarnvod.dll from bin/; and a visible top-level host window with an 800 x 600 client area.
-// TearDown destroys every window of the thread, unregisters the plug-in's window classes and
-// unloads the plug-in and the doubles, so the next test in the same process starts from nothing.
+// Every fault a guard of the plug-in catches that the doubles' script did not raise fails the
+// test (plugin/guard_watch.h). TearDown destroys every window of the thread, unregisters the
+// plug-in's window classes and unloads the plug-in and the doubles, so the next test in the same
+// process starts from nothing.
 //
 // Notifications (message kNotifyMessage) reaching the host's window procedure are recorded.
 // A notification counts as posted when it came out of the thread's message queue (seen by a
@@ -14,6 +16,7 @@
 #pragma once
 
 #include "double_control.h"
+#include "plugin/guard_watch.h"
 #include "qarnvod.h"
 
 #include <gtest/gtest.h>
@@ -148,6 +151,7 @@ class HostTest : public testing::Test {
     static LRESULT CALLBACK hostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK getMessageHookProc(int code, WPARAM removal, LPARAM lParam);
     static void DOUBLE_CDECL doubleHookTrampoline(void* context, const DoubleCall* call);
+    static void __cdecl onGuardCaught(void* context, const QarnvodGuardedFault* fault);
     void createHost();
     void destroyThreadWindows();
     void recordNotification(HWND window, WPARAM wParam, LPARAM lParam);
@@ -168,4 +172,5 @@ class HostTest : public testing::Test {
     std::map<UINT, int> hostCounts_;
     std::vector<std::pair<WPARAM, LPARAM>> hostCommands_;
     std::function<void(const DoubleCall&)> doubleHook_;
+    std::vector<std::string> faultsTheGuardsHid_;
 };

@@ -43,24 +43,22 @@ class ReentrancyTest : public HostTest {
     }
 
   protected:
-    // The log read as a story: no call reaches an engine, mixer or navigator after it was
-    // released, and play is asked for only while a file is open in the engine.
+    // The log read as a story: no call reaches an engine, mixer or navigator that is not alive
+    // (the doubles mark it: released before, a second release included, or never made), and
+    // play is asked for only while a file is open in the engine.
     void expectConsistentLog(const std::string& name) {
-        std::set<const void*> released;
         bool fileOpen = false;
+        EXPECT_EQ(0, doubles().notAliveCalls)
+            << name << ": calls asked of an engine, mixer or navigator not alive";
         for (int i = 0; i < doubles().logCount; ++i) {
             const DoubleCall& c = doubles().log[i];
-            if (c.self != nullptr) {
-                EXPECT_EQ(0u, released.count(c.self))
-                    << name << ": " << double_op_name(c.op) << " on a released object";
-            }
+            EXPECT_EQ(0, c.notAlive)
+                << name << ": " << double_op_name(c.op) << " of "
+                << (c.self != nullptr ? c.self : reinterpret_cast<const void*>(c.args[0]))
+                << ", which is not alive (library call " << i << ")";
             switch (c.op) {
             case DOUBLE_DESTROY_ENGINE:
                 fileOpen = false;
-                [[fallthrough]];
-            case DOUBLE_DESTROY_MIXER:
-            case DOUBLE_DESTROY_DVD:
-                released.insert(reinterpret_cast<const void*>(c.args[0]));
                 break;
             case DOUBLE_ENGINE_OPEN:
                 fileOpen = fileOpen || engineAccepts(c.text);
