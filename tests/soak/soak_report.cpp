@@ -3,6 +3,7 @@
 #include "plugin/guard_watch.h"
 #include "soak_state.h"
 
+#include <cxxabi.h>
 #include <exception>
 #include <stdarg.h>
 #include <stdio.h>
@@ -62,10 +63,17 @@ void __cdecl onGuardCaught(void*, const QarnvodGuardedFault* fault) {
     placeOf(fault->guard, guard, sizeof guard);
     char what[2 * MAX_PATH + 200];
     if (fault->code == QARNVOD_GUARDED_CPP_EXCEPTION) {
+        int status = -1;
+        char* type = fault->cppType != nullptr
+                         ? abi::__cxa_demangle(fault->cppType, nullptr, nullptr, &status)
+                         : nullptr;
         snprintf(what, sizeof what,
                  "CRASH: a C++ exception (type %s) of the plug-in's own code, swallowed by the "
                  "guard called at %s",
-                 fault->cppType != nullptr ? fault->cppType : "?", guard);
+                 status == 0                 ? type
+                 : fault->cppType != nullptr ? fault->cppType
+                                             : "?",
+                 guard);
     } else {
         char raised[MAX_PATH + 20];
         placeOf(fault->address, raised, sizeof raised);
