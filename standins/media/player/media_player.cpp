@@ -188,20 +188,20 @@ bool MediaPlayer::request(Request what) {
 
 void MediaPlayer::serveRequest() {
     Request what;
-    std::vector<std::string> paths;
+    std::vector<ClipOpener> clips;
     int64_t seekTo = 0;
     uint32_t number = 0;
     {
         Locked l(lock_);
         what = request_;
         number = requestNumber_;
-        paths.swap(requestPaths_);
+        clips.swap(requestClips_);
         seekTo = requestSeekMs_;
     }
     bool result = false;
     const bool served = runGuarded([&] {
         if (what == Request::Open) {
-            result = openOnWorker(paths);
+            result = openOnWorker(clips);
         } else if (what == Request::Seek) {
             result = seekOnWorker(seekTo);
         } else {
@@ -265,10 +265,18 @@ void MediaPlayer::reportClipShown(int clip) {
 }
 
 bool MediaPlayer::open(HWND window, const std::vector<std::string>& paths) {
+    std::vector<ClipOpener> clips;
+    for (const std::string& path : paths) {
+        clips.push_back([path] { return openMediaSource(path); });
+    }
+    return open(window, std::move(clips));
+}
+
+bool MediaPlayer::open(HWND window, std::vector<ClipOpener> clips) {
     Locked requests(requestLock_);
     {
         Locked l(lock_);
-        requestPaths_ = paths;
+        requestClips_ = std::move(clips);
         window_ = window;
     }
     return request(Request::Open);
@@ -279,11 +287,11 @@ bool MediaPlayer::close() {
     return request(Request::Close);
 }
 
-bool MediaPlayer::openOnWorker(const std::vector<std::string>& paths) {
+bool MediaPlayer::openOnWorker(const std::vector<ClipOpener>& clips) {
     closeOnWorker();
     std::vector<int64_t> lengths;
-    for (const std::string& path : paths) {
-        std::unique_ptr<MediaSource> clip = openMediaSource(path);
+    for (const ClipOpener& opener : clips) {
+        std::unique_ptr<MediaSource> clip = opener ? opener() : nullptr;
         if (!clip) {
             clips_.clear();
             return false;

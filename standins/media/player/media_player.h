@@ -33,6 +33,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,6 +59,10 @@ class PlayerEvents {
 // Where the sound's channel mode comes from (modes of pcm_channels.h).
 using ChannelModeSource = int (*)();
 
+// Opens one clip, on the player's worker thread (the thread that uses it); null when it cannot.
+// A file is opened by its path; other clips (a disc's titles) by openers of their own.
+using ClipOpener = std::function<std::unique_ptr<MediaSource>()>;
+
 class MediaPlayer {
   public:
     // Null when out of memory. The events, if any, are called until release().
@@ -70,6 +75,8 @@ class MediaPlayer {
     // Opens the files as one timeline, paused at 0, drawing into window. Closes what was open
     // first. False when any file cannot be played; nothing is open then.
     bool open(HWND window, const std::vector<std::string>& paths);
+    // The same with the clips the openers give.
+    bool open(HWND window, std::vector<ClipOpener> clips);
     // True when something was open.
     bool close();
     bool isOpen();
@@ -123,7 +130,7 @@ class MediaPlayer {
     void run();
     bool request(Request what);
     void serveRequest();
-    bool openOnWorker(const std::vector<std::string>& paths);
+    bool openOnWorker(const std::vector<ClipOpener>& clips);
     bool seekOnWorker(int64_t ms);
     void closeOnWorker();
     void abandonMedia();
@@ -149,7 +156,7 @@ class MediaPlayer {
     // Shared, under lock_.
     CriticalSection lock_;
     Request request_ = Request::None;
-    std::vector<std::string> requestPaths_;
+    std::vector<ClipOpener> requestClips_;
     int64_t requestSeekMs_ = 0;
     bool requestResult_ = false;
     uint32_t requestNumber_ = 0; // of the last request made
