@@ -8,10 +8,15 @@
 #include "ChannelSwitch.h"
 #include "FileAccessHook.h"
 #include "PlaybackEngine.h"
+#include "net/hls/hls_playlist.h"
 
 #include <gtest/gtest.h>
 
 #include <mmsystem.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 
 using namespace standin_test;
 
@@ -340,6 +345,127 @@ TEST_F(EngineTest, EncodedFormatsOpenShowTheirFramesSeekSoundAndEnd) {
                 << "the last frame stays";
         }
         EXPECT_EQ(engine_->close(), 1);
+    }
+}
+
+// HLS playlists made by ffmpeg, read from files: one variant, AES-128, a master playlist, a
+// segment missing, and what is refused.
+TEST_F(EngineTest, HlsPlaylistsPlayTheirSegmentsAsOneClip) {
+    constexpr int kFrameMs = 1000 / mediagen::kCodedClipFps;
+    constexpr int kLengthMs = mediagen::kCodedClipFrames * kFrameMs;
+    constexpr int kColourTolerance = 40;
+    ASSERT_FALSE(Media::encoded(mediagen::encodings()[0]).empty()) << "no coded clip";
+    const std::string folder = Media::folder() + "\\hls";
+    const std::string source = Media::folder() + "\\coded.avi";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    // The sets: one-second segments (a picture to start from each second).
+    const std::string segmented =
+        "-c:v libx264 -preset veryfast -crf 18 -pix_fmt yuv420p -g 25 -c:a aac -b:a 128k -f hls "
+        "-hls_time 1 -hls_playlist_type vod";
+    auto makeSet = [&](const std::string& name, const std::string& options) {
+        const std::string dir = folder + "\\" + name;
+        CreateDirectoryA(dir.c_str(), nullptr);
+        const std::string index = dir + "\\index.m3u8";
+        const mediagen::Encoding encoding{name.c_str(), ".m3u8", options.c_str(), true, true};
+        if (GetFileAttributesA(index.c_str()) == INVALID_FILE_ATTRIBUTES &&
+            !mediagen::encodeWithFfmpeg(source, index, encoding)) {
+            return std::string();
+        }
+        return index;
+    };
+    auto writeFile = [](const std::string& path, const std::string& text) {
+        FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr) << path;
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    };
+    const std::string plain = makeSet("plain", segmented);
+    ASSERT_FALSE(plain.empty()) << "ffmpeg could not make the set";
+    CreateDirectoryA((folder + "\\aes").c_str(), nullptr);
+    writeFile(folder + "\\aes\\key.bin", "0123456789abcdef");
+    writeFile(folder + "\\aes\\key.info",
+              "key.bin\n" + mediagen::unixPathOf(folder + "\\aes\\key.bin") + "\n");
+    const std::string aes =
+        makeSet("aes", segmented + " -hls_key_info_file '" +
+                           mediagen::unixPathOf(folder + "\\aes\\key.info") + "'");
+    ASSERT_FALSE(aes.empty()) << "ffmpeg could not make the encrypted set";
+    const std::string small = makeSet("small", segmented + " -s 160x120 -b:v 150k");
+    ASSERT_FALSE(small.empty());
+    writeFile(folder + "\\master.m3u8",
+              "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=900000,RESOLUTION=320x240\nplain/index.m3u8\n"
+              "#EXT-X-STREAM-INF:BANDWIDTH=300000,RESOLUTION=160x120\nsmall/index.m3u8\n");
+    // A copy of the plain set without its middle segment.
+    CreateDirectoryA((folder + "\\gap").c_str(), nullptr);
+    CopyFileA(plain.c_str(), (folder + "\\gap\\index.m3u8").c_str(), FALSE);
+    CopyFileA((folder + "\\plain\\index0.ts").c_str(), (folder + "\\gap\\index0.ts").c_str(),
+              FALSE);
+    CopyFileA((folder + "\\plain\\index2.ts").c_str(), (folder + "\\gap\\index2.ts").c_str(),
+              FALSE);
+
+    // Where the missing segment ends (ffmpeg cuts where a picture to start from is).
+    standin::HlsPlaylist listed;
+    std::string why;
+    std::string text;
+    {
+        std::ifstream in(plain, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_TRUE(standin::parseHlsPlaylist(text, listed, why)) << why;
+    ASSERT_EQ(listed.segments.size(), 3u);
+    ASSERT_LT(listed.segments[1].startMs, 1200) << "1.2 s lies in the middle segment";
+    ASSERT_GT(listed.segments[2].startMs, 1200);
+    const struct {
+        const char* what;
+        std::string path;
+        int width;
+        bool framesReadable;
+        int32_t gapUntil;
+    } sets[] = {{"one variant", plain, 320, true, 0},
+                {"AES-128", aes, 320, true, 0},
+                {"a master: its lowest variant", folder + "\\master.m3u8", 160, false, 0},
+                {"a segment missing", folder + "\\gap\\index.m3u8", 320, true,
+                 int32_t(listed.segments[2].startMs)}};
+    for (const auto& set : sets) {
+        SCOPED_TRACE(set.what);
+        ASSERT_TRUE(open(set.path));
+        int32_t width = -1, height = -1;
+        pictureSize(width, height);
+        EXPECT_EQ(width, set.width);
+        EXPECT_NEAR(engine_->control(ENGINE_LENGTH_MS, 0, 0), kLengthMs, 2 * kFrameMs)
+            << "the sum of the segments' durations";
+        if (set.framesReadable) {
+            EXPECT_EQ(snapshotReading().frame, 0);
+            // A seek goes to the segment that holds the time, then to the time; into the
+            // missing segment, to the start of the one after it.
+            const int32_t landing = set.gapUntil > 0 ? set.gapUntil : 1200;
+            engine_->position(1200, ENGINE_SEEK);
+            EXPECT_EQ(engine_->position(0, ENGINE_TELL), landing);
+            const mediagen::CodedReading sought = snapshotReading();
+            EXPECT_EQ(sought.frame, landing / kFrameMs) << sought;
+            EXPECT_LE(sought.worstBarError, kColourTolerance) << sought;
+        }
+        // On to the end across a segment's boundary (the master's: from the start).
+        engine_->position(set.framesReadable ? kLengthMs - 1000 : 0, ENGINE_SEEK);
+        engine_->play();
+        ASSERT_TRUE(pumpUntil([&] { return engine_->control(ENGINE_AT_END, 0, 0) != 0; }, 6000))
+            << "the end never came";
+        EXPECT_EQ(engine_->position(0, ENGINE_TELL), engine_->control(ENGINE_LENGTH_MS, 0, 0));
+        EXPECT_EQ(engine_->close(), 1);
+    }
+
+    // Refused at the open, never played as noise.
+    writeFile(folder + "\\plain\\sample-aes.m3u8",
+              "#EXTM3U\n#EXT-X-KEY:METHOD=SAMPLE-AES,URI=\"k\"\n#EXTINF:1,\nindex0.ts\n"
+              "#EXT-X-ENDLIST\n");
+    writeFile(folder + "\\plain\\no-key.m3u8",
+              "#EXTM3U\n#EXT-X-KEY:METHOD=AES-128,URI=\"missing.key\"\n#EXTINF:1,\nindex0.ts\n"
+              "#EXT-X-ENDLIST\n");
+    writeFile(folder + "\\plain\\fmp4.m3u8",
+              "#EXTM3U\n#EXT-X-MAP:URI=\"init.mp4\"\n#EXTINF:1,\nindex0.ts\n#EXT-X-ENDLIST\n");
+    writeFile(folder + "\\self.m3u8", "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\nself.m3u8\n");
+    for (const char* name : {"\\plain\\sample-aes.m3u8", "\\plain\\no-key.m3u8",
+                             "\\plain\\fmp4.m3u8", "\\self.m3u8"}) {
+        EXPECT_EQ(engine_->open(window_.handle(), (folder + name).c_str(), 0, 0), 0) << name;
     }
 }
 

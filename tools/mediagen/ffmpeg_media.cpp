@@ -73,6 +73,10 @@ bool runFfmpeg(const std::string& input, const std::string& target, const Encodi
 
 } // namespace
 
+std::string unixPathOf(const std::string& windowsPath) {
+    return unixPath(windowsPath);
+}
+
 bool encodeWithFfmpeg(const std::string& source, const std::string& target,
                       const Encoding& encoding) {
     const std::string from = unixPath(source);

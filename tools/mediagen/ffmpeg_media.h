@@ -14,6 +14,10 @@ namespace mediagen {
 bool encodeWithFfmpeg(const std::string& source, const std::string& target,
                       const Encoding& encoding);
 
+// The Linux path of a Windows path (for ffmpeg's options), through Wine's own export; empty
+// elsewhere.
+std::string unixPathOf(const std::string& windowsPath);
+
 // ffmpeg's own moving test picture (testsrc2) and a 440 Hz tone, for benchmarks of any size.
 bool encodeTestSource(int width, int height, int seconds, const std::string& target,
                       const Encoding& encoding);
