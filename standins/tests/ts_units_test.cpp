@@ -277,5 +277,23 @@ TEST(Adts, HeadersAndTheDecoderSetupMadeFromThem) {
     EXPECT_EQ(f.headerBytes, 9u);
 }
 
+TEST(H264, TheSequenceParameterSetGivesTheSizeShown) {
+    // x264's for 640 x 360 (coded as 640 x 368, 8 rows cropped), with an emulation prevention
+    // byte in it; then the same cut short.
+    const std::vector<uint8_t> sps = {
+        0,    0,    0,    1,    0x09, 0xF0, 0,    0,    0,    1,    0x67, 0x64, 0x00, 0x1E,
+        0xAC, 0xD9, 0x40, 0xA0, 0x2F, 0xF9, 0x70, 0x11, 0x00, 0x00, 0x03, 0x00, 0x01, 0x00,
+        0x00, 0x03, 0x00, 0x32, 0x0F, 0x16, 0x2D, 0x96, 0,    0,    0,    1,    0x68, 0xEF};
+    int codedWidth = 0, codedHeight = 0, width = 0, height = 0;
+    ASSERT_TRUE(h264PictureSize(sps.data(), sps.size(), codedWidth, codedHeight, width, height));
+    EXPECT_EQ(codedWidth, 640);
+    EXPECT_EQ(codedHeight, 368);
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(height, 360);
+    EXPECT_FALSE(h264PictureSize(sps.data(), 16, codedWidth, codedHeight, width, height));
+    EXPECT_FALSE(h264PictureSize(sps.data(), 6, codedWidth, codedHeight, width, height))
+        << "no parameter set";
+}
+
 } // namespace
 } // namespace standin

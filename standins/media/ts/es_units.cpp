@@ -1,12 +1,151 @@
 #include "media/ts/es_units.h"
 
+#include <vector>
+
 namespace standin {
 namespace {
 
 constexpr int kAdtsRates[13] = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
                                 22050, 16000, 12000, 11025, 8000,  7350};
 
+// Bits of an H.264 NAL unit's payload, its emulation prevention bytes taken out; reading past
+// the end sets `over`.
+struct Bits {
+    std::vector<uint8_t> bytes;
+    size_t at = 0;
+    bool over = false;
+
+    unsigned bit() {
+        if (at >= bytes.size() * 8) {
+            over = true;
+            return 0;
+        }
+        const unsigned b = bytes[at / 8] >> (7 - at % 8) & 1;
+        ++at;
+        return b;
+    }
+    uint32_t bits(int n) {
+        uint32_t v = 0;
+        for (int i = 0; i < n; ++i) {
+            v = v << 1 | bit();
+        }
+        return v;
+    }
+    uint32_t ue() {
+        int zeros = 0;
+        while (bit() == 0 && !over) {
+            if (++zeros > 31) {
+                over = true;
+                return 0;
+            }
+        }
+        return (uint32_t(1) << zeros) - 1 + bits(zeros);
+    }
+    int32_t se() {
+        const uint32_t v = ue();
+        return (v & 1) ? int32_t((v + 1) / 2) : -int32_t(v / 2);
+    }
+};
+
+bool readSps(Bits& b, int& codedWidth, int& codedHeight, int& width, int& height) {
+    const uint32_t profile = b.bits(8);
+    b.bits(16); // constraints, level
+    b.ue();     // id
+    uint32_t chroma = 1;
+    if (profile == 100 || profile == 110 || profile == 122 || profile == 244 || profile == 44 ||
+        profile == 83 || profile == 86 || profile == 118 || profile == 128 || profile == 138 ||
+        profile == 139 || profile == 134 || profile == 135) {
+        chroma = b.ue();
+        if (chroma == 3) {
+            b.bit();
+        }
+        b.ue(); // bit depths
+        b.ue();
+        b.bit();
+        if (b.bit()) { // scaling matrices
+            for (int i = 0; i < (chroma != 3 ? 8 : 12) && !b.over; ++i) {
+                if (b.bit()) {
+                    int last = 8, next = 8;
+                    for (int j = 0; j < (i < 6 ? 16 : 64) && !b.over; ++j) {
+                        if (next != 0) {
+                            next = (last + b.se() + 256) % 256;
+                        }
+                        last = next == 0 ? last : next;
+                    }
+                }
+            }
+        }
+    }
+    b.ue(); // log2 of the largest frame number
+    const uint32_t order = b.ue();
+    if (order == 0) {
+        b.ue();
+    } else if (order == 1) {
+        b.bit();
+        b.se();
+        b.se();
+        const uint32_t cycle = b.ue();
+        for (uint32_t i = 0; i < cycle && i < 256 && !b.over; ++i) {
+            b.se();
+        }
+    }
+    b.ue(); // reference frames
+    b.bit();
+    const uint32_t widthMbs = b.ue() + 1;
+    const uint32_t heightUnits = b.ue() + 1;
+    const uint32_t framesOnly = b.bit();
+    if (!framesOnly) {
+        b.bit();
+    }
+    b.bit();
+    uint32_t left = 0, right = 0, top = 0, bottom = 0;
+    if (b.bit()) {
+        left = b.ue();
+        right = b.ue();
+        top = b.ue();
+        bottom = b.ue();
+    }
+    if (b.over || chroma > 3 || widthMbs > 1024 || heightUnits > 1024) {
+        return false;
+    }
+    codedWidth = int(widthMbs * 16);
+    codedHeight = int((2 - framesOnly) * heightUnits * 16);
+    const uint32_t unitX = chroma == 1 || chroma == 2 ? 2 : 1;
+    const uint32_t unitY = (chroma == 1 ? 2 : 1) * (2 - framesOnly);
+    if (uint64_t(left + right) * unitX >= uint64_t(codedWidth) ||
+        uint64_t(top + bottom) * unitY >= uint64_t(codedHeight)) {
+        return false;
+    }
+    width = codedWidth - int((left + right) * unitX);
+    height = codedHeight - int((top + bottom) * unitY);
+    return true;
+}
+
 } // namespace
+
+bool h264PictureSize(const uint8_t* p, size_t size, int& codedWidth, int& codedHeight, int& width,
+                     int& height) {
+    for (size_t i = 0; i + 3 < size; ++i) {
+        if (p[i] != 0 || p[i + 1] != 0 || p[i + 2] != 1 || (p[i + 3] & 0x1F) != 7) {
+            continue;
+        }
+        Bits b;
+        int zeros = 0;
+        for (size_t j = i + 4; j < size && b.bytes.size() < 256; ++j) {
+            if (j + 2 < size && p[j] == 0 && p[j + 1] == 0 && p[j + 2] <= 1) {
+                break; // the next start code
+            }
+            if (zeros >= 2 && p[j] == 3) {
+                zeros = 0; // emulation prevention
+                continue;
+            }
+            b.bytes.push_back(p[j]);
+            zeros = p[j] == 0 ? zeros + 1 : 0;
+        }
+        return readSps(b, codedWidth, codedHeight, width, height);
+    }
+    return false;
+}
 
 bool readAdts(const uint8_t* p, size_t size, AdtsFrame& frame) {
     if (size < 7 || p[0] != 0xFF || (p[1] & 0xF6) != 0xF0) {

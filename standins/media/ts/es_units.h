@@ -30,4 +30,10 @@ constexpr int kAacFrameSamples = 1024;
 // sequence parameter set (which encoders put before each point of random access).
 bool h264StartsHere(const uint8_t* data, size_t size);
 
+// The picture size an H.264 sequence parameter set in the bytes (Annex B) gives: its coded size
+// and, with its cropping taken off, the size shown. False when the bytes hold none or it does
+// not read.
+bool h264PictureSize(const uint8_t* data, size_t size, int& codedWidth, int& codedHeight,
+                     int& width, int& height);
+
 } // namespace standin

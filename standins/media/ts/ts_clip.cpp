@@ -495,6 +495,8 @@ bool TsClip::pushVideo() {
             unit.randomAccess || h264StartsHere(unit.payload.data(), unit.payload.size());
         if (start && !unit.damaged && unit.payload.size() <= kMaxStartUnit) {
             lastStart_ = unit.payload;
+            h264PictureSize(unit.payload.data(), unit.payload.size(), spsCodedWidth_,
+                            spsCodedHeight_, spsWidth_, spsHeight_);
         }
         if (waitingForStart_ && !start) {
             continue;
@@ -528,6 +530,11 @@ bool TsClip::decodeFrame(Frame& frame) {
             frame.codedHeight = h264_.height();
             frame.width = h264_.visibleWidth();
             frame.height = h264_.visibleHeight();
+            if (frame.width == frame.codedWidth && frame.height == frame.codedHeight &&
+                spsCodedWidth_ == frame.codedWidth && spsCodedHeight_ == frame.codedHeight) {
+                frame.width = spsWidth_; // the rows and columns the stream crops
+                frame.height = spsHeight_;
+            }
             frame.stride = h264_.stride();
             frame.matrix = h264_.bt709() ? YuvMatrix::Bt709 : YuvMatrix::Bt601;
             frame.start = std::max<int64_t>(0, hns / kHnsPerMs);

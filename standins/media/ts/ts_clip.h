@@ -120,6 +120,8 @@ class TsClip final : public MediaSource {
     bool converted_ = false, handedOut_ = false;
     int64_t holdFrom_ = -1;
     int width_ = 0, height_ = 0;
+    // The stream's own sizes, from its latest parameter set: the decoder states no cropping.
+    int spsCodedWidth_ = 0, spsCodedHeight_ = 0, spsWidth_ = 0, spsHeight_ = 0;
     int framePeriodMs_ = 40;
     std::vector<uint8_t> dib_;
     Picture picture_;
