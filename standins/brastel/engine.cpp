@@ -12,9 +12,11 @@
 namespace {
 
 // Beyond the codes the plug-in uses, for benchmarks and tests of the stand-in: since the open,
-// the new pictures drawn and the sample frames handed to the sound device.
+// the new pictures drawn, the sample frames handed to the sound device and the frames dropped
+// unconverted for coming too late.
 constexpr int32_t kFramesDrawnControl = 900;
 constexpr int32_t kSoundFramesControl = 901;
+constexpr int32_t kFramesDroppedControl = 902;
 
 class Engine final : public PlaybackEngine {
   public:
@@ -113,6 +115,8 @@ class Engine final : public PlaybackEngine {
             return int32_t(player_->framesDrawn());
         case kSoundFramesControl:
             return int32_t(player_->soundFramesWritten());
+        case kFramesDroppedControl:
+            return int32_t(player_->framesDropped());
         default:
             return 0;
         }

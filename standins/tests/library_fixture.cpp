@@ -79,6 +79,8 @@ class MediaFiles {
         return files;
     }
     const std::string& folder() const { return folder_; }
+    // A file of the folder to remove at the end.
+    void keep(const std::string& name) { extra_.push_back(name); }
 
   private:
     MediaFiles() : folder_(tempFolder()) {
@@ -106,6 +108,9 @@ class MediaFiles {
 
   private:
     ~MediaFiles() {
+        for (const std::string& file : extra_) {
+            DeleteFileA((folder_ + "\\" + file).c_str());
+        }
         for (const std::string& file : mediagen::encodedCodedClipFiles()) {
             DeleteFileA((folder_ + "\\" + file).c_str());
         }
@@ -123,6 +128,7 @@ class MediaFiles {
 
     static constexpr const char* kChapters[4] = {"t1c1.avi", "t1c2.avi", "t2c1.avi", "t2c2.avi"};
     std::string folder_;
+    std::vector<std::string> extra_;
 };
 
 } // namespace
@@ -230,6 +236,20 @@ std::string Media::disc() {
 }
 std::string Media::encoded(const mediagen::Encoding& encoding) {
     return mediagen::encodedCodedClip(folder(), encoding);
+}
+
+std::string Media::encodedAs(const std::string& name, const mediagen::Encoding& encoding) {
+    // Writes the coded clip's source beside the first encoding.
+    if (encoded(mediagen::encodings().front()).empty()) {
+        return std::string();
+    }
+    const std::string target = folder() + "\\" + name;
+    MediaFiles::instance().keep(name);
+    if (GetFileAttributesA(target.c_str()) == INVALID_FILE_ATTRIBUTES &&
+        !mediagen::encodeWithFfmpeg(folder() + "\\coded.avi", target, encoding)) {
+        return std::string();
+    }
+    return target;
 }
 
 } // namespace standin_test

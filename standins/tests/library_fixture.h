@@ -72,6 +72,9 @@ struct Media {
     static std::string disc();    // folder: 2 titles of 2 chapters of 1 s
     // mediagen's coded clip in the encoding, made by ffmpeg; empty when it could not be made.
     static std::string encoded(const mediagen::Encoding& encoding);
+    // The coded clip made by ffmpeg with these output options (which may add inputs of their
+    // own before them), as file `name` of the folder; empty when it could not be made.
+    static std::string encodedAs(const std::string& name, const mediagen::Encoding& encoding);
 };
 
 // For readable failures; beside Rgb, so that GoogleTest's printers find it whatever was included

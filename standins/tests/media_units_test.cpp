@@ -138,6 +138,18 @@ TEST(PcmChannels, EightBitAndMonoBecomeSixteenBitStereo) {
     EXPECT_EQ(out[1], -1);
 }
 
+TEST(PcmChannels, SoundOfAnotherRateIsBroughtToTheRateOfTheOpen) {
+    const std::vector<int16_t> stereo = {0, 1, 10, 11, 20, 21, 30, 31};
+    std::vector<int16_t> out;
+    resampleStereo16(stereo.data(), 4, 48000, 24000, out);
+    EXPECT_EQ(out, (std::vector<int16_t>{0, 1, 20, 21})) << "half the rate: every other frame";
+    resampleStereo16(stereo.data(), 4, 22050, 44100, out);
+    EXPECT_EQ(out.size(), 16u) << "twice the rate: twice the frames";
+    EXPECT_EQ(out[14], 30);
+    resampleStereo16(stereo.data(), 4, 0, 44100, out);
+    EXPECT_TRUE(out.empty());
+}
+
 TEST(MediaText, TimeOverlayShowsMinutesAndSeconds) {
     EXPECT_EQ(timeOverlayText(0, 0), "00:00 / 00:00");
     EXPECT_EQ(timeOverlayText(61999, 600000), "01:01 / 10:00");

@@ -92,19 +92,12 @@ LoopResult fetchAndPaint(const std::string& path, HWND window) {
         return {};
     }
     standin::FramePainter painter;
-    std::vector<uint8_t> kept;
-    const int64_t period = source->framePeriodMs();
     const Stopwatch watch;
     int drawn = 0;
-    for (int64_t at = 0; at < source->lengthMs(); at += period) {
-        standin::Picture picture;
-        if (!source->pictureAt(at, false, picture)) {
-            continue;
-        }
-        kept.assign(picture.dib, picture.dib + picture.parts.total());
+    for (auto frame = source->nextFrame(); frame != nullptr; frame = source->nextFrame()) {
         standin::Scene scene;
-        scene.picture = reinterpret_cast<const BITMAPINFOHEADER*>(kept.data());
-        scene.timeText = standin::timeOverlayText(at, source->lengthMs());
+        scene.frame = frame.get();
+        scene.timeText = standin::timeOverlayText(frame->start, source->lengthMs());
         if (painter.paint(window, scene)) {
             ++drawn;
         }

@@ -1,8 +1,5 @@
 #include "media/picture/frame_painter.h"
 
-#include "media/picture/dib_layout.h"
-#include "media/picture/scale_picture.h"
-
 #include <algorithm>
 
 namespace standin {
@@ -12,11 +9,6 @@ const COLORREF kWhite = RGB(255, 255, 255);
 const COLORREF kYellow = RGB(255, 230, 0);
 const COLORREF kMenuBackground = RGB(16, 24, 72);
 const COLORREF kMenuText = RGB(200, 200, 220);
-
-const uint8_t* pixelsOf(const BITMAPINFOHEADER* h) {
-    return reinterpret_cast<const uint8_t*>(h) + h->biSize +
-           dibColourTableBytes(h->biSize, h->biBitCount, h->biClrUsed, h->biCompression);
-}
 
 void fill(HDC dc, int x0, int y0, int x1, int y1, COLORREF colour) {
     const RECT r{x0, y0, x1, y1};
@@ -99,7 +91,7 @@ bool FramePainter::paint(HWND window, const Scene& scene) {
         if (scene.screen != nullptr) {
             drawScreen(*scene.screen);
         } else {
-            drawPicture(scene.picture);
+            drawPicture(scene.frame, scene.levels);
         }
         const int margin = std::max(4, height_ / 60);
         // A menu screen stands alone: no subtitles or time over it.
@@ -121,31 +113,20 @@ bool FramePainter::paint(HWND window, const Scene& scene) {
     return ready;
 }
 
-void FramePainter::drawPicture(const BITMAPINFOHEADER* picture) {
-    if (picture == nullptr) {
-        fill(dc_, 0, 0, width_, height_, RGB(0, 0, 0));
-        return;
-    }
-    if (canScale(picture->biBitCount, picture->biCompression)) {
+void FramePainter::drawPicture(const VideoFrame* frame, const PictureLevels& levels) {
+    if (frame != nullptr) {
         GdiFlush(); // GDI may still be drawing into the section
-        const SourcePicture source{
-            pixelsOf(picture),
-            picture->biWidth,
-            picture->biHeight,
-            picture->biBitCount,
-            reinterpret_cast<const uint8_t*>(picture) + picture->biSize,
-            int(dibColourTableBytes(picture->biSize, picture->biBitCount, picture->biClrUsed,
-                                    picture->biCompression) /
-                4)};
-        scalePicture(source, bits_, width_, height_, width_);
-        return;
+        FrameTarget target;
+        target.pixels = bits_;
+        target.width = width_;
+        target.height = height_;
+        target.stride = width_;
+        target.levels = levels;
+        if (frame->draw(target)) {
+            return;
+        }
     }
-    // Other layouts (compressed, 16-bit) through GDI.
-    const int sourceHeight = picture->biHeight < 0 ? -picture->biHeight : picture->biHeight;
-    SetStretchBltMode(dc_, COLORONCOLOR);
-    StretchDIBits(dc_, 0, 0, width_, height_, 0, 0, picture->biWidth, sourceHeight,
-                  pixelsOf(picture), reinterpret_cast<const BITMAPINFO*>(picture), DIB_RGB_COLORS,
-                  SRCCOPY);
+    fill(dc_, 0, 0, width_, height_, RGB(0, 0, 0));
 }
 
 void FramePainter::drawScreen(const TextScreen& screen) {

@@ -3,6 +3,8 @@
 // never flickers over the picture.
 #pragma once
 
+#include "media/picture/video_frame.h"
+
 #include <windows.h>
 
 #include <cstdint>
@@ -20,11 +22,12 @@ struct TextScreen {
 };
 
 struct Scene {
-    const BITMAPINFOHEADER* picture = nullptr; // packed DIB; black when null
-    std::string timeText;                      // bottom right
-    std::string caption;                       // bottom centre (subtitles)
-    std::string notice;                        // top right, short messages
-    const TextScreen* screen = nullptr;        // shown instead of the picture
+    const VideoFrame* frame = nullptr; // black when null
+    PictureLevels levels;
+    std::string timeText;               // bottom right
+    std::string caption;                // bottom centre (subtitles)
+    std::string notice;                 // top right, short messages
+    const TextScreen* screen = nullptr; // shown instead of the picture
 };
 
 class FramePainter {
@@ -39,7 +42,7 @@ class FramePainter {
 
   private:
     bool prepare(HDC windowDc, int width, int height);
-    void drawPicture(const BITMAPINFOHEADER* picture);
+    void drawPicture(const VideoFrame* frame, const PictureLevels& levels);
     void drawScreen(const TextScreen& screen);
     enum class Anchor { TopRight, BottomRight, BottomCentre };
     void drawBoxedText(const std::string& text, int x, int y, Anchor anchor, COLORREF colour);

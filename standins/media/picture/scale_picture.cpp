@@ -3,6 +3,7 @@
 #include "media/picture/dib_layout.h"
 
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 namespace standin {
@@ -48,6 +49,25 @@ void scalePicture(const SourcePicture& source, uint32_t* destination, int width,
             }
         }
     }
+}
+
+bool drawPackedDib(const uint8_t* dib, const DibParts& parts, const FrameTarget& target) {
+    if (!canScale(parts.bitCount, parts.compression) || target.pixels == nullptr) {
+        return false;
+    }
+    int32_t height = 0;
+    std::memcpy(&height, dib + 8, sizeof height); // negative: top-down rows
+    const SourcePicture source{dib + parts.header + parts.colourTable,
+                               parts.width,
+                               height < 0 ? -parts.rows : parts.rows,
+                               parts.bitCount,
+                               dib + parts.header,
+                               int(parts.colourTable / 4)};
+    scalePicture(source, target.pixels, target.width, target.height, target.stride);
+    // The levels act on each colour alone, so they can follow the scaling.
+    applyLevelsToPixels(reinterpret_cast<uint8_t*>(target.pixels), target.width, target.height,
+                        target.stride * 4, 4, target.levels);
+    return true;
 }
 
 } // namespace standin

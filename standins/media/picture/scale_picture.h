@@ -2,6 +2,8 @@
 // StretchDIBits takes 15-20 ms for a 1920 x 1080 picture; this takes a few.
 #pragma once
 
+#include "media/picture/frame_target.h"
+
 #include <cstdint>
 
 namespace standin {
@@ -21,5 +23,11 @@ bool canScale(int bitCount, uint32_t compression);
 // Fills a top-down destination of width x height pixels, stride in pixels.
 void scalePicture(const SourcePicture& source, uint32_t* destination, int width, int height,
                   int stride);
+
+struct DibParts;
+
+// A packed DIB whose parts passed checkPackedDib, scaled into the target with the target's
+// levels. False for layouts scalePicture does not take.
+bool drawPackedDib(const uint8_t* dib, const DibParts& parts, const FrameTarget& target);
 
 } // namespace standin

@@ -21,6 +21,8 @@ constexpr int64_t kIdleRedrawMs = 200;
 constexpr int64_t kSoundLeadMs = 200;
 constexpr DWORD kQuitTimeoutMs = 3000;
 constexpr DWORD kRequestTimeoutMs = 30000;
+// A position further ahead of the next frame than this is sought to, not decoded up to.
+constexpr int64_t kSeekAheadMs = 1000;
 
 int64_t nowMs() {
     static const int64_t frequency = [] {
@@ -31,14 +33,6 @@ int64_t nowMs() {
     LARGE_INTEGER counter;
     QueryPerformanceCounter(&counter);
     return int64_t(counter.QuadPart) * 1000 / frequency;
-}
-
-// Copies a decoded frame and applies the picture levels: to the palette of palettised
-// pictures, to every pixel of 24- and 32-bit ones. The parts were checked against the frame.
-void processFrame(const Picture& picture, const PictureLevels& levels, std::vector<uint8_t>& out) {
-    out.assign(picture.dib, picture.dib + picture.parts.total());
-    reinterpret_cast<BITMAPINFOHEADER*>(out.data())->biSizeImage = picture.parts.image;
-    applyLevelsToFrame(out.data(), picture.parts, levels);
 }
 
 } // namespace
@@ -53,6 +47,7 @@ struct MediaPlayer::View {
     uint32_t positionGeneration = 0;
     uint32_t viewGeneration = 0;
     uint32_t levelsGeneration = 0;
+    uint32_t rewinds = 0;
     PictureLevels levels;
     int leftVolume = 100;
     int rightVolume = 100;
@@ -204,6 +199,8 @@ void MediaPlayer::serveRequest() {
             result = openOnWorker(clips);
         } else if (what == Request::Seek) {
             result = seekOnWorker(seekTo);
+        } else if (what == Request::Snapshot) {
+            result = snapshotOnWorker();
         } else {
             {
                 Locked l(lock_);
@@ -232,8 +229,12 @@ void MediaPlayer::serveRequest() {
 // debugger, since nothing else would.
 void MediaPlayer::abandonMedia() {
     OutputDebugStringA("media player: reading the file failed; it ends here\n");
+    dropFrames();
     for (std::unique_ptr<MediaSource>& clip : clips_) {
-        (void)clip.release();
+        // What can still be released is; a clip that faults again is given up.
+        if (!runGuarded([&] { clip.reset(); })) {
+            (void)clip.release();
+        }
     }
     clips_.clear();
     {
@@ -303,24 +304,15 @@ bool MediaPlayer::openOnWorker(const std::vector<ClipOpener>& clips) {
         return false;
     }
     workerTimeline_ = Timeline(lengths);
-    shownClip_ = -1;
-    pictureWaiting_ = false;
+    fresh_.assign(clips_.size(), true);
     reportedClip_ = -1;
     // The first picture is ready (for a snapshot too) when open returns.
-    std::vector<uint8_t> first;
-    if (clips_.front()->hasVideo()) {
-        Picture frame;
-        if (clips_.front()->pictureAt(0, true, frame)) {
-            PictureLevels levels;
-            {
-                Locked l(lock_);
-                levels = levels_;
-                shownLevels_ = levelsGeneration_;
-            }
-            processFrame(frame, levels, first);
-            shownClip_ = 0;
-        }
+    {
+        Locked l(lock_);
+        seenRewinds_ = rewinds_;
     }
+    advancePictures(0, 0, seenRewinds_);
+    pictureWaiting_ = true;
     fedUntil_ = 0;
     noSoundDevice_ = false;
     const MediaSource& clip = *clips_.front();
@@ -336,8 +328,8 @@ bool MediaPlayer::openOnWorker(const std::vector<ClipOpener>& clips) {
     ended_ = false;
     captions_.clear();
     screenShown_ = false;
-    front_.swap(first);
     framesDrawn_ = 0;
+    framesDropped_ = 0;
     soundFramesWritten_ = 0;
     ++positionGeneration_;
     touch();
@@ -346,6 +338,7 @@ bool MediaPlayer::openOnWorker(const std::vector<ClipOpener>& clips) {
 
 void MediaPlayer::closeOnWorker() {
     wave_->close();
+    dropFrames();
     clips_.clear();
     workerTimeline_ = Timeline();
     Locked l(lock_);
@@ -355,7 +348,6 @@ void MediaPlayer::closeOnWorker() {
     clock_.stop(0);
     clock_.seek(0, 0);
     ended_ = false;
-    front_.clear();
 }
 
 bool MediaPlayer::isOpen() {
@@ -372,6 +364,7 @@ bool MediaPlayer::play() {
     if (ended_ || clock_.position(now) >= timeline_.length()) {
         clock_.seek(0, now);
         ended_ = false;
+        ++rewinds_;
     }
     if (!clock_.running()) {
         clock_.start(now);
@@ -424,19 +417,18 @@ bool MediaPlayer::seekOnWorker(int64_t ms) {
     ms = ms < 0 ? 0 : ms > length ? length : ms;
     const int clip = workerTimeline_.clipAt(ms);
     const int64_t start = workerTimeline_.clipStart(clip);
-    int64_t landed = start + clips_[size_t(clip)]->seek(ms - start);
+    const int64_t clipLanded = clips_[size_t(clip)]->seek(ms - start);
+    if (clipLanded < 0) {
+        return false; // the file could not move: playback stays where it was
+    }
+    fresh_[size_t(clip)] = false;
+    int64_t landed = start + clipLanded;
     landed = landed < 0 ? 0 : landed > length ? length : landed;
     // The picture there is ready (for a snapshot too) when the seek returns.
-    PictureLevels levels;
-    uint32_t levelsGeneration = 0;
-    {
-        Locked l(lock_);
-        levels = levels_;
-        levelsGeneration = levelsGeneration_;
-    }
+    dropFrames();
+    readClip_ = clip;
     const int landedClip = workerTimeline_.clipAt(landed);
-    if (updatePicture(landedClip, landed - workerTimeline_.clipStart(landedClip), levels,
-                      levelsGeneration)) {
+    if (advancePictures(landedClip, landed - workerTimeline_.clipStart(landedClip), seenRewinds_)) {
         pictureWaiting_ = true;
     }
     Locked l(lock_);
@@ -445,6 +437,16 @@ bool MediaPlayer::seekOnWorker(int64_t ms) {
     ++positionGeneration_;
     touch();
     return true;
+}
+
+bool MediaPlayer::snapshotOnWorker() {
+    snapshot_.clear();
+    PictureLevels levels;
+    {
+        Locked l(lock_);
+        levels = levels_;
+    }
+    return shown_ != nullptr && shown_->packedDib(levels, snapshot_);
 }
 
 int64_t MediaPlayer::position() {
@@ -551,12 +553,24 @@ void MediaPlayer::setWindow(HWND window) {
 }
 
 bool MediaPlayer::snapshot(std::vector<uint8_t>& dib) {
-    Locked l(lock_);
-    if (!open_ || front_.empty()) {
+    Locked requests(requestLock_);
+    {
+        Locked l(lock_);
+        if (!open_) {
+            return false;
+        }
+    }
+    if (!request(Request::Snapshot)) {
         return false;
     }
-    dib = front_;
+    dib.swap(snapshot_); // the worker is done with it until the next request
+    snapshot_.clear();
     return true;
+}
+
+int64_t MediaPlayer::framesDropped() {
+    Locked l(lock_);
+    return framesDropped_;
 }
 
 int64_t MediaPlayer::framesDrawn() {
@@ -601,6 +615,7 @@ DWORD MediaPlayer::tick() {
         view.positionGeneration = positionGeneration_;
         view.viewGeneration = viewGeneration_;
         view.levelsGeneration = levelsGeneration_;
+        view.rewinds = rewinds_;
         view.levels = levels_;
         view.leftVolume = leftVolume_;
         view.rightVolume = rightVolume_;
@@ -640,37 +655,69 @@ DWORD MediaPlayer::tick() {
     return view.playing ? kPlayingWaitMs : kPausedWaitMs;
 }
 
-// Fetches the picture of the clip at clipPosition into front_ when another is due; true when it
-// did.
-bool MediaPlayer::updatePicture(int clip, int64_t clipPosition, const PictureLevels& levels,
-                                uint32_t levelsGeneration) {
+void MediaPlayer::dropFrames() {
+    shown_.reset();
+    next_.reset();
+    readClip_ = -1;
+}
+
+// Brings the picture to the frame showing at clipPosition of the clip, dropping the frames
+// that come too late before they are converted; true when another frame is to be shown.
+bool MediaPlayer::advancePictures(int clip, int64_t clipPosition, uint32_t rewinds) {
     MediaSource& source = *clips_[size_t(clip)];
-    bool updated = false;
-    if (source.hasVideo()) {
-        // Another clip or other levels: the picture again, even if the frame is the same.
-        const bool again = clip != shownClip_ || levelsGeneration != shownLevels_;
-        Picture frame;
-        if (source.pictureAt(clipPosition, again, frame)) {
-            processFrame(frame, levels, back_);
-            Locked l(lock_);
-            front_.swap(back_);
-            updated = true;
+    if (clip != readClip_) {
+        // Another clip: from its position, unless it is still at its start.
+        const bool hadPicture = shown_ != nullptr;
+        dropFrames();
+        readClip_ = clip;
+        if (!fresh_[size_t(clip)] || clipPosition >= kSeekAheadMs) {
+            source.seek(clipPosition);
         }
-        shownLevels_ = levelsGeneration;
-    } else if (shownClip_ != clip) {
-        Locked l(lock_);
-        front_.clear();
+        fresh_[size_t(clip)] = false;
+        if (!source.hasVideo()) {
+            return hadPicture; // black from here
+        }
     }
-    shownClip_ = clip;
-    return updated;
+    if (!source.hasVideo()) {
+        return false;
+    }
+    // Played again from the start, or far ahead of the picture: sought, not decoded.
+    const bool behind = rewinds != seenRewinds_;
+    seenRewinds_ = rewinds;
+    const bool farAhead = next_ != nullptr && clipPosition >= next_->end + kSeekAheadMs;
+    if (behind || farAhead) {
+        // The first frame from where the seek landed shows, even one a little ahead.
+        shown_.reset();
+        next_.reset();
+        source.seek(clipPosition);
+    }
+    bool changed = false;
+    for (;;) {
+        if (next_ == nullptr) {
+            next_ = source.nextFrame();
+        }
+        if (next_ == nullptr || (next_->start > clipPosition && shown_ != nullptr)) {
+            break; // the end of the pictures (the last stays), or not yet due
+        }
+        std::shared_ptr<const VideoFrame> due = std::move(next_);
+        next_ = source.nextFrame();
+        if (next_ != nullptr && next_->start <= clipPosition) {
+            Locked l(lock_);
+            ++framesDropped_; // the one after it is due too: never converted
+            continue;
+        }
+        shown_ = std::move(due);
+        changed = true;
+        break;
+    }
+    return changed;
 }
 
 void MediaPlayer::showPicture(const View& view, int clip, int64_t clipPosition, bool& newPicture) {
     if (clips_.empty()) {
         return; // given up after a fault
     }
-    newPicture =
-        updatePicture(clip, clipPosition, view.levels, view.levelsGeneration) || pictureWaiting_;
+    newPicture = advancePictures(clip, clipPosition, view.rewinds) || pictureWaiting_;
     pictureWaiting_ = false;
 
     std::string text =
@@ -681,9 +728,8 @@ void MediaPlayer::showPicture(const View& view, int clip, int64_t clipPosition, 
         return;
     }
     Scene scene;
-    // front_ changes only here, on this thread, so it can be read without the lock.
-    scene.picture =
-        front_.empty() ? nullptr : reinterpret_cast<const BITMAPINFOHEADER*>(front_.data());
+    scene.frame = shown_.get();
+    scene.levels = view.levels;
     scene.timeText = text;
     scene.caption = view.caption;
     scene.notice = view.notice;
@@ -692,7 +738,7 @@ void MediaPlayer::showPicture(const View& view, int clip, int64_t clipPosition, 
     drawnView_ = view.viewGeneration;
     drawnText_ = allText;
     lastDraw_ = view.now;
-    if (newPicture) {
+    if (newPicture && shown_ != nullptr) {
         Locked l(lock_);
         ++framesDrawn_;
     }

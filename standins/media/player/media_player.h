@@ -41,6 +41,7 @@
 namespace standin {
 
 class MediaSource;
+class VideoFrame;
 class WaveOutput;
 
 // Called on the worker thread without any lock held; a handler must not call the player back
@@ -114,11 +115,13 @@ class MediaPlayer {
     bool snapshot(std::vector<uint8_t>& dib);
     // New pictures drawn since the last open.
     int64_t framesDrawn();
+    // Frames that came too late to be shown since the last open, dropped unconverted.
+    int64_t framesDropped();
     // Sample frames handed to the sound device since the last open (0 without a device).
     int64_t soundFramesWritten();
 
   private:
-    enum class Request { None, Open, Close, Seek, Quit };
+    enum class Request { None, Open, Close, Seek, Snapshot, Quit };
 
     MediaPlayer(ChannelModeSource channelMode, PlayerEvents* events);
     ~MediaPlayer();
@@ -137,8 +140,9 @@ class MediaPlayer {
     DWORD tick();
     void reportEnded();
     void reportClipShown(int clip);
-    bool updatePicture(int clip, int64_t clipPosition, const PictureLevels& levels,
-                       uint32_t levelsGeneration);
+    bool snapshotOnWorker();
+    bool advancePictures(int clip, int64_t clipPosition, uint32_t rewinds);
+    void dropFrames();
     void showPicture(const View& view, int clip, int64_t clipPosition, bool& newPicture);
     void feedSound(const View& view);
     void touch(); // marks a change the viewer should see at once; call with lock_ held
@@ -172,6 +176,7 @@ class MediaPlayer {
     uint32_t positionGeneration_ = 0; // seek, play, pause, rate: the sound restarts
     uint32_t viewGeneration_ = 0;     // anything drawn changed
     uint32_t levelsGeneration_ = 0;
+    uint32_t rewinds_ = 0; // play from the end went back to the start
     PictureLevels levels_;
     int leftVolume_ = 100;
     int rightVolume_ = 100;
@@ -181,8 +186,8 @@ class MediaPlayer {
     int64_t noticeUntil_ = 0;
     bool screenShown_ = false;
     TextScreen screen_;
-    std::vector<uint8_t> front_; // the picture on screen
     int64_t framesDrawn_ = 0;
+    int64_t framesDropped_ = 0;
     int64_t soundFramesWritten_ = 0;
 
     // The worker's own.
@@ -191,10 +196,13 @@ class MediaPlayer {
     std::unique_ptr<WaveOutput> wave_;
     bool noSoundDevice_ = false;
     FramePainter painter_;
-    std::vector<uint8_t> back_;
-    int shownClip_ = -1;
-    bool pictureWaiting_ = false; // fetched by a seek, not yet drawn
-    uint32_t shownLevels_ = 0;
+    std::vector<bool> fresh_;                 // per clip: not read or sought since the open
+    int readClip_ = -1;                       // the clip shown_ and next_ come from
+    std::shared_ptr<const VideoFrame> shown_; // on screen
+    std::shared_ptr<const VideoFrame> next_;  // the one after it, read and not converted
+    uint32_t seenRewinds_ = 0;
+    bool pictureWaiting_ = false;   // fetched by an open or a seek, not yet drawn
+    std::vector<uint8_t> snapshot_; // made by a snapshot request
     uint32_t drawnView_ = 0;
     std::string drawnText_;
     int64_t lastDraw_ = 0;

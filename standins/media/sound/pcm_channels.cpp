@@ -1,5 +1,7 @@
 #include "media/sound/pcm_channels.h"
 
+#include <cstddef>
+
 namespace standin {
 namespace {
 
@@ -49,6 +51,21 @@ void applyChannelMode(int16_t* stereo, int frames, int mode, int leftVolume, int
         }
         stereo[2 * i] = int16_t(left * lv / 100);
         stereo[2 * i + 1] = int16_t(right * rv / 100);
+    }
+}
+
+void resampleStereo16(const int16_t* stereo, int frames, uint32_t fromRate, uint32_t toRate,
+                      std::vector<int16_t>& out) {
+    out.clear();
+    if (frames <= 0 || fromRate == 0 || toRate == 0) {
+        return;
+    }
+    const int64_t count = int64_t(frames) * toRate / fromRate;
+    out.resize(size_t(count) * 2);
+    for (int64_t i = 0; i < count; ++i) {
+        const int64_t from = i * fromRate / toRate;
+        out[size_t(i) * 2] = stereo[from * 2];
+        out[size_t(i) * 2 + 1] = stereo[from * 2 + 1];
     }
 }
 

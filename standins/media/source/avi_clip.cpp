@@ -1,9 +1,14 @@
 #include "media/source/avi_clip.h"
 
+#include "media/picture/dib_layout.h"
+#include "media/picture/picture_levels.h"
+#include "media/picture/scale_picture.h"
 #include "media/source/avi_header.h"
 #include "media/sound/pcm_channels.h"
 #include "media/source/stream_time.h"
 #include "media/sound/wav_format.h"
+
+#include <cstring>
 
 namespace standin {
 namespace {
@@ -82,6 +87,92 @@ uint32_t indexedFrames(PAVISTREAM stream, const AVISTREAMINFOA& info) {
     return uint32_t(found - start) + 1;
 }
 
+// A frame of the clip, fetched from avifil32 when it is first drawn: a frame dropped for coming
+// too late is never read.
+class AviFrame final : public VideoFrame {
+  public:
+    AviFrame(AviClip& clip, int64_t index) : clip_(clip), index_(index) {}
+
+    bool draw(const FrameTarget& target) const override {
+        if (!fetch()) {
+            return false;
+        }
+        if (drawPackedDib(dib_.data(), parts_, target)) {
+            return true;
+        }
+        return drawable_.empty() ? false : drawPackedDib(drawable_.data(), drawableParts_, target);
+    }
+
+    bool packedDib(const PictureLevels& levels, std::vector<uint8_t>& dib) const override {
+        if (!fetch()) {
+            return false;
+        }
+        dib = dib_;
+        applyLevelsToFrame(dib.data(), parts_, levels);
+        return true;
+    }
+
+  private:
+    bool fetch() const {
+        if (!dib_.empty()) {
+            return true;
+        }
+        const uint8_t* dib = clip_.frame(index_, parts_);
+        if (dib == nullptr) {
+            return false;
+        }
+        dib_.assign(dib, dib + parts_.total());
+        reinterpret_cast<BITMAPINFOHEADER*>(dib_.data())->biSizeImage = parts_.image;
+        if (!canScale(parts_.bitCount, parts_.compression)) {
+            toBgrx(); // 16-bit and compressed layouts through GDI
+        }
+        return true;
+    }
+
+    void toBgrx() const {
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = parts_.width;
+        info.bmiHeader.biHeight = parts_.rows;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        HDC dc = CreateCompatibleDC(nullptr);
+        HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        if (dc != nullptr && bitmap != nullptr && bits != nullptr) {
+            HGDIOBJ old = SelectObject(dc, bitmap);
+            StretchDIBits(dc, 0, 0, parts_.width, parts_.rows, 0, 0, parts_.width, parts_.rows,
+                          dib_.data() + parts_.header + parts_.colourTable,
+                          reinterpret_cast<const BITMAPINFO*>(dib_.data()), DIB_RGB_COLORS,
+                          SRCCOPY);
+            GdiFlush();
+            const size_t pixels = size_t(parts_.width) * size_t(parts_.rows) * 4;
+            drawable_.resize(40 + pixels);
+            info.bmiHeader.biSizeImage = DWORD(pixels);
+            std::memcpy(drawable_.data(), &info.bmiHeader, 40);
+            std::memcpy(drawable_.data() + 40, bits, pixels);
+            SelectObject(dc, old);
+            if (!checkPackedDib(drawable_.data(), drawable_.size(), drawableParts_)) {
+                drawable_.clear();
+            }
+        }
+        if (bitmap != nullptr) {
+            DeleteObject(bitmap);
+        }
+        if (dc != nullptr) {
+            DeleteDC(dc);
+        }
+    }
+
+    AviClip& clip_;
+    int64_t index_;
+    mutable std::vector<uint8_t> dib_; // as avifil32 gave it
+    mutable DibParts parts_;
+    mutable std::vector<uint8_t> drawable_; // 32-bit, for layouts the scaling does not take
+    mutable DibParts drawableParts_;
+};
+
 } // namespace
 
 AviClip::~AviClip() {
@@ -159,10 +250,10 @@ AviClip::StreamCheck AviClip::openVideo() {
     }
     width_ = videoInfo_.rcFrame.right - videoInfo_.rcFrame.left;
     height_ = videoInfo_.rcFrame.bottom - videoInfo_.rcFrame.top;
-    Picture first;
-    if (frame(0, first)) {
-        width_ = first.parts.width;
-        height_ = first.parts.rows;
+    DibParts first;
+    if (frame(0, first) != nullptr) {
+        width_ = first.width;
+        height_ = first.rows;
     } else if (AVIStreamGetFrame(frames_, LONG(videoInfo_.dwStart)) != nullptr) {
         return StreamCheck::Broken; // a first frame that does not hold what its header claims
     }
@@ -225,7 +316,7 @@ void AviClip::close() {
     passThrough_ = false;
     formatBytes_ = 0;
     width_ = height_ = 0;
-    shownFrame_ = -1;
+    nextIndex_ = 0;
     videoFrames_ = audioFrames_ = 0;
     lengthMs_ = 0;
     audioRate_ = 0;
@@ -239,35 +330,41 @@ int64_t AviClip::frameIndexAt(int64_t ms) const {
     return index >= int64_t(videoFrames_) ? int64_t(videoFrames_) - 1 : index;
 }
 
-bool AviClip::pictureAt(int64_t ms, bool again, Picture& picture) {
-    const int64_t index = frameIndexAt(ms);
-    if (!hasVideo() || (index == shownFrame_ && !again)) {
-        return false;
+std::shared_ptr<const VideoFrame> AviClip::nextFrame() {
+    if (!hasVideo() || nextIndex_ >= int64_t(videoFrames_)) {
+        return nullptr;
     }
-    shownFrame_ = index;
-    return frame(index, picture);
+    auto next = std::make_shared<AviFrame>(*this, nextIndex_);
+    next->start = streamTimeMs(videoInfo_, uint32_t(nextIndex_));
+    next->end = streamTimeMs(videoInfo_, uint32_t(nextIndex_ + 1));
+    if (next->end <= next->start) {
+        next->end = next->start + 1;
+    }
+    ++nextIndex_;
+    return next;
 }
 
-bool AviClip::frame(int64_t index, Picture& picture) {
-    picture = Picture();
+int64_t AviClip::seek(int64_t ms) {
+    nextIndex_ = frameIndexAt(ms);
+    return ms;
+}
+
+const uint8_t* AviClip::frame(int64_t index, DibParts& parts) {
+    parts = DibParts();
     if (frames_ == nullptr) {
-        return false;
+        return nullptr;
     }
     const auto* dib = static_cast<const uint8_t*>(
         AVIStreamGetFrame(frames_, LONG(int64_t(videoInfo_.dwStart) + index)));
     if (dib == nullptr) {
-        return false;
+        return nullptr;
     }
     // A passed-through frame is the stream's format with the bytes read behind it, and
     // biSizeImage says how many were read; a decoder's picture accounts for itself.
     const uint64_t held =
         passThrough_ ? formatBytes_ + reinterpret_cast<const BITMAPINFOHEADER*>(dib)->biSizeImage
                      : dibClaimedBytes(dib, kMinDibHeader);
-    if (!checkPackedDib(dib, held, picture.parts)) {
-        return false;
-    }
-    picture.dib = dib;
-    return true;
+    return checkPackedDib(dib, held, parts) ? dib : nullptr;
 }
 
 int AviClip::readAudio(int64_t first, int count, std::vector<int16_t>& stereo) {

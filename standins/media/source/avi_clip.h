@@ -45,18 +45,18 @@ class AviClip final : public MediaSource {
     int64_t lengthMs() const override { return lengthMs_; }
     int framePeriodMs() const override { return framePeriodMs_; }
 
-    bool pictureAt(int64_t ms, bool again, Picture& picture) override;
+    std::shared_ptr<const VideoFrame> nextFrame() override;
     // Every frame can be shown: playback goes on from ms itself.
-    int64_t seek(int64_t ms) override { return ms; }
+    int64_t seek(int64_t ms) override;
 
     int audioRate() const override { return audioRate_; }
     int readAudio(int64_t first, int count, std::vector<int16_t>& stereo) override;
 
     // The frame showing at a time into the clip, clamped to the clip's frames.
     int64_t frameIndexAt(int64_t ms) const;
-    // The decoded frame, owned by avifil32 until the next call; false when it cannot be decoded
-    // or does not hold what its header claims.
-    bool frame(int64_t index, Picture& picture);
+    // The decoded frame as a packed DIB, owned by avifil32 until the next call; null when it
+    // cannot be decoded or does not hold what its header claims.
+    const uint8_t* frame(int64_t index, DibParts& parts);
 
   private:
     StreamCheck openVideo();
@@ -75,7 +75,7 @@ class AviClip final : public MediaSource {
     int width_ = 0;
     int height_ = 0;
     int framePeriodMs_ = 40;
-    int64_t shownFrame_ = -1; // handed out last by pictureAt
+    int64_t nextIndex_ = 0; // of the frame nextFrame hands out
 
     PAVISTREAM audio_ = nullptr;
     AVISTREAMINFOA audioInfo_{};

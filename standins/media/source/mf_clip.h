@@ -1,29 +1,37 @@
 // One media file read through Media Foundation's source reader (under Wine, GStreamer decodes
-// behind it): its first video stream as frame DIBs, its first audio stream as 16-bit PCM.
+// behind it): its first video stream as YUV frames, its first audio stream as 16-bit PCM.
 //
 // What the reader does here, and how this copes:
-// - Opened from byte streams (byte_source.h), which works whatever the file's name and
+// - Opened from a byte stream (byte_source.h), which works whatever the file's name and
 //   wherever its bytes come from.
-// - Video comes as YUV only (the reader refuses RGB): converted by yuv_picture.h.
-// - Two readers, one for the pictures and one for the sound, so that each is read and sought
-//   on its own. (The reader decodes the streams it leaves out as well, so the pictures are
-//   decoded twice; one reader for both stalls the pictures whenever the sound is read ahead.)
-// - Timestamps are not rebased (an MPEG program stream starts near 0.5 s): each stream counts
-//   from its own first sample.
+// - One reader for both streams, its samples taken in file order, each to its stream's queue:
+//   the file is demuxed once (measured under Wine: a second reader for the sound alone costs
+//   40-55 ms of CPU per second of a 1080p file, demuxing it all again).
+// - Video comes as YUV only (the reader refuses RGB): converted by yuv_picture.h, when a frame
+//   is drawn.
+// - Timestamps are not rebased (an MPEG program stream starts near 0.5 s): both streams count
+//   from the earlier of their two first samples, so a real offset between them stays. An MP4
+//   or MOV file's samples come with their media time, its edit lists not applied: there each
+//   stream counts from where its edit list starts it (iso_edits.h).
 // - A seek in an MPEG program stream lands on the next group of pictures, whose first frame is
-//   stamped a frame early: seek() says where it landed, and the sound follows it there.
+//   stamped a frame early: seek() says where it landed, and the sound follows it there. A seek
+//   the reader refuses leaves everything where it was.
 // - The length of an MPEG program stream is only estimated: the last frame is read to find it.
+// - A stream may change its format on the way (a picture size, a sample rate): each frame
+//   keeps the layout it came with, and sound is converted to the rate of the open.
 // - A stream without a decoder is left out; with neither stream the open fails.
 //
 // Used by the thread that opened it only, a thread in COM's multithreaded apartment.
 #pragma once
 
+#include "media/picture/yuv_frame.h"
 #include "media/source/byte_source.h"
 #include "media/source/media_source.h"
 #include "media/sound/wav_format.h"
-#include "media/picture/yuv_picture.h"
 
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <vector>
 
 struct IMFSourceReader;
@@ -49,68 +57,63 @@ class MfClip final : public MediaSource {
     int64_t lengthMs() const override { return lengthMs_; }
     int framePeriodMs() const override { return framePeriodMs_; }
 
-    bool pictureAt(int64_t ms, bool again, Picture& picture) override;
+    std::shared_ptr<const VideoFrame> nextFrame() override;
     int64_t seek(int64_t ms) override;
 
-    int audioRate() const override { return int(sound_.sampleRate); }
+    int audioRate() const override { return int(rate_); }
     int readAudio(int64_t first, int count, std::vector<int16_t>& stereo) override;
 
   private:
+    // A sample as the reader handed it out, with its time in 100 ns units.
+    struct Queued {
+        IMFSample* sample = nullptr;
+        int64_t time = 0;
+        int64_t duration = 0;
+        std::shared_ptr<const YuvShape> shape; // video
+        WaveFormat sound;                      // audio
+    };
+    enum Stream { kVideo = 0, kAudio = 1 };
+
+    bool findStreams();
     bool configureVideo();
     bool configureAudio();
-    bool startVideo();
-    bool startAudio();
+    void takeOrigins(ByteSource& bytes);
+    // One sample of either stream into its queue; false when both have ended.
+    bool readNext();
+    // Reads until the stream has a sample queued; false at its end.
+    bool fill(Stream stream);
+    void clearQueues();
+    bool moveTo(int64_t ms);
+    int64_t frameMs(int64_t hns) const;
+    void findLastFrame(int64_t ms);
     void measureVideoEnd();
-    // The pictures from ms on; the first frame is read.
-    void moveTo(int64_t ms);
-    void seekAudio(int64_t frame);
-    void showLastFrame(int64_t ms);
-    // The next video sample into current_; false at the end of the stream or on failure.
-    bool readVideoSample();
-    bool readVideo(IMFSample*& sample, int64_t& start, int64_t& end);
-    bool convertCurrent();
-    void releaseCurrent();
-    void dropNext();
-    bool readAudioSample();
-    void appendAudio(IMFSample* sample);
+    // The first queued sound sample into buffered_.
+    void decodeQueuedAudio();
     int64_t bufferedEnd() const;
     void discardAudioBefore(int64_t frame);
 
-    IMFSourceReader* video_ = nullptr;
-    IMFSourceReader* audio_ = nullptr;
-    bool started_ = false; // Media Foundation, once for each open
+    IMFSourceReader* reader_ = nullptr;
+    bool started_ = false;       // Media Foundation, once for each open
+    uint32_t index_[2] = {0, 0}; // of the streams in the reader
+    bool ended_[2] = {false, false};
+    std::deque<Queued> queued_[2];
+    int64_t origin_[2] = {0, 0}; // 100 ns units that show at the clip's start
 
     bool videoOn_ = false;
-    YuvFormat format_ = YuvFormat::I420;
-    YuvMatrix matrix_ = YuvMatrix::Bt601;
-    int codedWidth_ = 0;
-    int codedHeight_ = 0;
-    uint32_t lumaStride_ = 0; // as the decoder states it; 0: unknown
+    std::shared_ptr<const YuvShape> shape_; // the video's layout now
     int width_ = 0;
     int height_ = 0;
     int framePeriodMs_ = 40;
-    int64_t videoOrigin_ = 0; // 100 ns units of the first video sample
-    bool videoEnded_ = false;
-    IMFSample* current_ = nullptr; // the sample showing, not yet converted when !converted_
-    int64_t currentStart_ = 0;     // ms
-    int64_t currentEnd_ = 0;
-    IMFSample* next_ = nullptr; // read ahead after a seek
-    int64_t nextStart_ = 0;
-    int64_t nextEnd_ = 0;
-    bool converted_ = false;
-    bool handedOut_ = false;
-    int64_t holdFrom_ = -1;    // ms sought to while the frame it landed on lies ahead
-    std::vector<uint8_t> dib_; // the current picture as a packed DIB
-    Picture picture_;
+    std::shared_ptr<const VideoFrame> lastFrame_; // found past the last group of pictures
 
     bool audioOn_ = false;
-    WaveFormat sound_;
-    int64_t audioOrigin_ = 0;
-    bool audioEnded_ = false;
-    bool audioMoved_ = false;       // sought, and no sound sample read since
+    WaveFormat sound_;              // the sound's format now
+    uint32_t rate_ = 0;             // of the open: every sample is brought to it
+    bool audioMoved_ = true;        // opened or sought, and no sound decoded since
     int64_t bufferedFrom_ = 0;      // sample frame of buffered_'s first frame
-    std::vector<int16_t> buffered_; // decoded and not yet asked for, interleaved
+    std::vector<int16_t> buffered_; // decoded stereo, not yet let go
 
+    bool programStream_ = false;
     int64_t lengthMs_ = 0;
 };
 

@@ -1,5 +1,7 @@
 #include "media/ts/ts_clip.h"
 
+#include "media/picture/dib_layout.h"
+
 #include "media/sound/pcm_channels.h"
 #include "media/source/byte_source.h"
 #include "media/source/stream_time.h"
@@ -29,8 +31,6 @@ constexpr size_t kMaxStartUnit = size_t(4) << 20;
 // The H.264 decoder holds pictures back (16 measured under Wine); at most this many pushes of
 // the last start unit get them out at the end.
 constexpr int kMostPads = 64;
-// A position further ahead of the picture than this is sought to, not decoded up to.
-constexpr int64_t kSeekAheadMs = 1000;
 // Sound asked for further from what is decoded than this is sought to.
 constexpr int64_t kAudioGapMs = 500;
 // Sound that starts further from where the sound before it ended than this (a segment passed
@@ -173,10 +173,8 @@ void TsClip::close() {
     hasVideoStream_ = hasAudioStream_ = videoOn_ = audioOn_ = false;
     current_ = Frame();
     next_ = Frame();
-    haveNext_ = converted_ = handedOut_ = false;
+    haveNext_ = currentReady_ = false;
     lastStart_.clear();
-    dib_.clear();
-    picture_ = Picture();
     buffered_.clear();
     width_ = height_ = 0;
     lengthMs_ = 0;
@@ -457,7 +455,7 @@ bool TsClip::startVideo() {
     width_ = current_.width;
     height_ = current_.height;
     if (width_ <= 0 || height_ <= 0 || width_ > kMaxDibSide || height_ > kMaxDibSide ||
-        !convert(current_)) {
+        !drawable(current_)) {
         width_ = height_ = 0;
         return false;
     }
@@ -468,6 +466,7 @@ bool TsClip::startVideo() {
     // The clip starts at the first time of either stream: a picture that comes later shows
     // from 0 all the same.
     current_.start = 0;
+    currentReady_ = true;
     return true;
 }
 
@@ -558,85 +557,54 @@ void TsClip::moveVideo(int64_t ms) {
     placeReader(video_, ms);
     h264_.flush();
     waitingForStart_ = true;
-    videoInputEnded_ = videoEnded_ = haveNext_ = handedOut_ = false;
+    videoInputEnded_ = videoEnded_ = haveNext_ = currentReady_ = false;
     padFromHns_ = -1;
     pads_ = 0;
     lastInputHns_ = 0;
-    holdFrom_ = ms;
     Frame frame;
     while (decodeFrame(frame)) {
         std::swap(current_, frame);
-        converted_ = false;
+        currentReady_ = true;
         if (current_.end > ms) {
             break;
         }
     }
 }
 
-bool TsClip::convert(const Frame& frame) {
-    if (converted_) {
-        return true;
-    }
-    const uint32_t stride = dibStride(frame.width, 24);
+bool TsClip::drawable(const Frame& frame) {
     YuvPlanes planes;
-    if (frame.width <= 0 || frame.height <= 0 || frame.width > kMaxDibSide ||
-        frame.height > kMaxDibSide ||
-        !yuvLayout(frame.format, frame.codedWidth, frame.codedHeight, frame.stride,
-                   frame.yuv.size(), planes)) {
-        return false;
-    }
-    dib_.assign(40 + size_t(stride) * size_t(frame.height), 0);
-    BITMAPINFOHEADER header{};
-    header.biSize = 40;
-    header.biWidth = frame.width;
-    header.biHeight = frame.height;
-    header.biPlanes = 1;
-    header.biBitCount = 24;
-    header.biCompression = BI_RGB;
-    header.biSizeImage = stride * uint32_t(frame.height);
-    std::memcpy(dib_.data(), &header, sizeof header);
-    yuvToBgr(frame.format, frame.matrix, frame.yuv.data(), planes, frame.width, frame.height,
-             dib_.data() + 40, stride);
-    converted_ = checkPackedDib(dib_.data(), dib_.size(), picture_.parts);
-    picture_.dib = converted_ ? dib_.data() : nullptr;
-    return converted_;
+    return frame.width > 0 && frame.height > 0 && frame.width <= kMaxDibSide &&
+           frame.height <= kMaxDibSide &&
+           yuvLayout(frame.format, frame.codedWidth, frame.codedHeight, frame.stride,
+                     frame.yuv.size(), planes);
 }
 
-bool TsClip::pictureAt(int64_t ms, bool again, Picture& picture) {
+std::shared_ptr<const VideoFrame> TsClip::nextFrame() {
     if (!videoOn_) {
-        return false;
+        return nullptr;
     }
-    // Before the frame a seek landed on, from where it was sought, that frame shows.
-    const bool waitingForLanding = holdFrom_ >= 0 && ms >= holdFrom_ && ms < current_.start;
-    if (ms >= current_.start) {
-        holdFrom_ = -1;
-    }
-    const bool farAhead = ms >= current_.end + kSeekAheadMs && !videoEnded_;
-    if ((ms < current_.start && !waitingForLanding) || farAhead) {
-        moveVideo(ms);
-    }
-    bool moved = false;
-    while (ms >= current_.end) {
+    if (!currentReady_) {
         if (haveNext_) {
             std::swap(current_, next_);
             haveNext_ = false;
-        } else if (!decodeFrame(next_)) {
-            break;
-        } else {
-            std::swap(current_, next_);
+        } else if (!decodeFrame(current_)) {
+            return nullptr;
         }
-        converted_ = false;
-        moved = true;
     }
-    if (!moved && !again && handedOut_) {
-        return false;
-    }
-    if (!convert(current_)) {
-        return false;
-    }
-    handedOut_ = true;
-    picture = picture_;
-    return true;
+    currentReady_ = false;
+    YuvShape shape;
+    shape.format = current_.format;
+    shape.matrix = current_.matrix;
+    shape.codedWidth = current_.codedWidth;
+    shape.codedHeight = current_.codedHeight;
+    shape.lumaStride = current_.stride;
+    shape.width = current_.width;
+    shape.height = current_.height;
+    auto frame = std::make_shared<OwnedYuvFrame>(shape, std::move(current_.yuv));
+    current_.yuv.clear();
+    frame->start = current_.start;
+    frame->end = current_.end > current_.start ? current_.end : current_.start + 1;
+    return frame;
 }
 
 int64_t TsClip::seek(int64_t ms) {

@@ -17,7 +17,7 @@
 // Used by the thread that opened it only, a thread in COM's multithreaded apartment.
 #pragma once
 
-#include "media/picture/yuv_picture.h"
+#include "media/picture/yuv_frame.h"
 #include "media/source/media_source.h"
 #include "media/sound/wav_format.h"
 #include "media/ts/es_units.h"
@@ -49,7 +49,7 @@ class TsClip final : public MediaSource {
     int64_t lengthMs() const override { return lengthMs_; }
     int framePeriodMs() const override { return framePeriodMs_; }
 
-    bool pictureAt(int64_t ms, bool again, Picture& picture) override;
+    std::shared_ptr<const VideoFrame> nextFrame() override;
     int64_t seek(int64_t ms) override;
 
     int audioRate() const override { return int(sound_.sampleRate); }
@@ -90,7 +90,7 @@ class TsClip final : public MediaSource {
     bool decodeFrame(Frame& frame);
     bool pushVideo();
     void moveVideo(int64_t ms);
-    bool convert(const Frame& frame);
+    static bool drawable(const Frame& frame);
 
     bool startAudio();
     bool decodeAudio();
@@ -117,14 +117,11 @@ class TsClip final : public MediaSource {
     bool videoEnded_ = false;
     Frame current_, next_;
     bool haveNext_ = false;
-    bool converted_ = false, handedOut_ = false;
-    int64_t holdFrom_ = -1;
+    bool currentReady_ = false; // current_ is the next frame to hand out
     int width_ = 0, height_ = 0;
     // The stream's own sizes, from its latest parameter set: the decoder states no cropping.
     int spsCodedWidth_ = 0, spsCodedHeight_ = 0, spsWidth_ = 0, spsHeight_ = 0;
     int framePeriodMs_ = 40;
-    std::vector<uint8_t> dib_;
-    Picture picture_;
 
     bool audioOn_ = false;
     Reader audio_;
