@@ -222,7 +222,7 @@ TEST_F(EngineTest, PictureLevelsChangeWhatIsDrawnAndTaken) {
     } cases[] = {
         {ENGINE_PICTURE_52, -128, 0, {127, 127, 127}},
         {ENGINE_PICTURE_53, -128, 20, {128, 128, 128}},
-        {ENGINE_PICTURE_54, -128, 20, {178, 178, 178}},
+        {ENGINE_PICTURE_54, -128, 20, {179, 179, 179}}, // cyan's grey, 178.755
         {ENGINE_PICTURE_52, 300, 20, {127, 255, 255}},
     };
     for (const std::string& path : {Media::clip24(), Media::clip8()}) {

@@ -72,8 +72,12 @@ TEST(PictureLevels, ChangeColoursAsTheLevelsSay) {
         {"brightest brightness clips", {127, 0, 0}, {200, 100, 0}, {255, 227, 127}},
         {"no contrast is mid grey", {0, -128, 0}, {0, 255, 30}, {128, 128, 128}},
         {"high contrast spreads from mid grey", {0, 64, 0}, {100, 160, 128}, {86, 176, 128}},
-        {"no saturation is grey", {0, 0, -128}, {0, 255, 255}, {178, 178, 178}},
+        {"no saturation is grey", {0, 0, -128}, {0, 255, 255}, {179, 179, 179}},
         {"more saturation leaves grey alone", {0, 0, 100}, {90, 90, 90}, {90, 90, 90}},
+        // Rounded once, at the end: each stage rounded (and its divisions truncated) made this
+        // 7, 7, 7, a step off the formula's 7.93, 6.95, 5.96 (found by the dib_frame fuzzer).
+        {"a step below neutral each", {-1, -1, -1}, {8, 7, 6}, {8, 7, 6}},
+        {"all three", {40, -60, 90}, {200, 30, 90}, {248, 94, 149}},
     };
     for (const auto& c : cases) {
         Colour v = c.in;

@@ -5,34 +5,54 @@
 namespace standin {
 namespace {
 
-uint8_t clampByte(int v) {
-    return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
-}
+// Brightness and contrast act on each component alone: a table per call keeps them cheap. It
+// holds each tone in 1/256 steps, so that saturation works on the exact tone and the result is
+// rounded once, at the end: within half a step of the formulas, where rounding each stage to a
+// byte (and truncating the divisions) left it up to four steps off.
+constexpr int kToneOne = 256;
 
-// Brightness and contrast act on each component alone; a table per call keeps them cheap.
 struct ToneTable {
-    uint8_t map[256];
+    int32_t map[256];
 
     explicit ToneTable(const PictureLevels& levels) {
         const int factor = 128 + levels.contrast;
         for (int v = 0; v < 256; ++v) {
-            map[v] = clampByte((v - 128) * factor / 128 + 128 + levels.brightness);
+            // (v - 128) * factor / 128 + 128 + brightness, in 1/256 steps: the division by 128
+            // is exact there.
+            const int32_t tone = (v - 128) * factor * 2 + (128 + levels.brightness) * kToneOne;
+            map[v] = tone < 0 ? 0 : tone > 255 * kToneOne ? 255 * kToneOne : tone;
         }
     }
 };
 
-void applyWithTable(uint8_t& r, uint8_t& g, uint8_t& b, const ToneTable& table, int saturation) {
-    int rr = table.map[r], gg = table.map[g], bb = table.map[b];
-    if (saturation != 0) {
-        const int grey = (77 * rr + 150 * gg + 29 * bb) >> 8;
-        const int factor = 128 + saturation;
-        rr = grey + (rr - grey) * factor / 128;
-        gg = grey + (gg - grey) * factor / 128;
-        bb = grey + (bb - grey) * factor / 128;
+// A value in 1/(256 * 128) steps rounded to a byte and clamped.
+uint8_t roundedByte(int32_t scaled) {
+    if (scaled <= 0) {
+        return 0;
     }
-    r = clampByte(rr);
-    g = clampByte(gg);
-    b = clampByte(bb);
+    const int32_t v = (scaled + kToneOne * 64) / (kToneOne * 128);
+    return static_cast<uint8_t>(v > 255 ? 255 : v);
+}
+
+// The grey of a colour, BT.601's luma weights in 1/65536 (they add up to 65536).
+constexpr uint32_t kGreyRed = 19595, kGreyGreen = 38470, kGreyBlue = 7471;
+
+void applyWithTable(uint8_t& r, uint8_t& g, uint8_t& b, const ToneTable& table, int saturation) {
+    const int32_t rr = table.map[r], gg = table.map[g], bb = table.map[b];
+    if (saturation == 0) {
+        r = roundedByte(rr * 128);
+        g = roundedByte(gg * 128);
+        b = roundedByte(bb * 128);
+        return;
+    }
+    // At most 255 * 256 * 65536 < 2^32.
+    const int32_t grey = int32_t(
+        (kGreyRed * uint32_t(rr) + kGreyGreen * uint32_t(gg) + kGreyBlue * uint32_t(bb) + 32768u) >>
+        16);
+    const int factor = 128 + saturation;
+    r = roundedByte(grey * 128 + (rr - grey) * factor);
+    g = roundedByte(grey * 128 + (gg - grey) * factor);
+    b = roundedByte(grey * 128 + (bb - grey) * factor);
 }
 
 } // namespace
