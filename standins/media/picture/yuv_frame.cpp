@@ -1,48 +1,53 @@
 #include "media/picture/yuv_frame.h"
 
 #include "media/picture/dib_layout.h"
-#include "media/picture/picture_levels.h"
-#include "media/picture/scale_picture.h"
+#include "media/picture/yuv_to_target.h"
 
 #include <cstring>
 
 namespace standin {
-namespace {
-
-bool toDib(const YuvShape& s, const uint8_t* data, size_t length, std::vector<uint8_t>& dib,
-           DibParts& parts) {
-    YuvPlanes planes;
-    if (s.width <= 0 || s.height <= 0 || s.width > kMaxDibSide || s.height > kMaxDibSide ||
-        !yuvLayout(s.format, s.codedWidth, s.codedHeight, s.lumaStride, length, planes)) {
-        return false;
-    }
-    const uint32_t stride = dibStride(s.width, 24);
-    dib.assign(40 + size_t(stride) * size_t(s.height), 0);
-    uint8_t header[40] = {};
-    const uint32_t fields[] = {
-        40,     uint32_t(s.width),          uint32_t(s.height), 1 | 24u << 16,
-        kBiRgb, stride * uint32_t(s.height)};
-    std::memcpy(header, fields, sizeof fields); // little-endian, as BITMAPINFOHEADER
-    std::memcpy(dib.data(), header, sizeof header);
-    yuvToBgr(s.format, s.matrix, data, planes, s.width, s.height, dib.data() + 40, stride);
-    return checkPackedDib(dib.data(), dib.size(), parts);
-}
-
-} // namespace
 
 bool drawYuv(const YuvShape& shape, const uint8_t* data, size_t length, const FrameTarget& target) {
-    thread_local std::vector<uint8_t> dib;
-    DibParts parts;
-    return toDib(shape, data, length, dib, parts) && drawPackedDib(dib.data(), parts, target);
-}
-
-bool yuvPackedDib(const YuvShape& shape, const uint8_t* data, size_t length,
-                  const PictureLevels& levels, std::vector<uint8_t>& dib) {
-    DibParts parts;
-    if (!toDib(shape, data, length, dib, parts)) {
+    YuvPlanes planes;
+    if (shape.width <= 0 || shape.height <= 0 || shape.width > kMaxDibSide ||
+        shape.height > kMaxDibSide ||
+        !yuvLayout(shape.format, shape.codedWidth, shape.codedHeight, shape.lumaStride, length,
+                   planes)) {
         return false;
     }
-    applyLevelsToFrame(dib.data(), parts, levels);
+    yuvToTarget(shape.format, shape.matrix, data, planes, shape.width, shape.height, target);
+    return true;
+}
+
+// As drawn, at the picture's own size, then as 24-bit rows from the bottom up.
+bool yuvPackedDib(const YuvShape& shape, const uint8_t* data, size_t length,
+                  const PictureLevels& levels, std::vector<uint8_t>& dib) {
+    std::vector<uint32_t> pixels(size_t(shape.width > 0 ? shape.width : 0) *
+                                 size_t(shape.height > 0 ? shape.height : 0));
+    FrameTarget target;
+    target.pixels = pixels.data();
+    target.width = shape.width;
+    target.height = shape.height;
+    target.stride = shape.width;
+    target.levels = levels;
+    if (!drawYuv(shape, data, length, target)) {
+        return false;
+    }
+    const uint32_t stride = dibStride(shape.width, 24);
+    dib.assign(40 + size_t(stride) * size_t(shape.height), 0);
+    const uint32_t fields[] = {
+        40,     uint32_t(shape.width),          uint32_t(shape.height), 1 | 24u << 16,
+        kBiRgb, stride * uint32_t(shape.height)};
+    std::memcpy(dib.data(), fields, sizeof fields); // little-endian, as BITMAPINFOHEADER
+    for (int y = 0; y < shape.height; ++y) {
+        const uint32_t* from = pixels.data() + size_t(y) * size_t(shape.width);
+        uint8_t* to = dib.data() + 40 + size_t(shape.height - 1 - y) * stride;
+        for (int x = 0; x < shape.width; ++x, to += 3) {
+            to[0] = uint8_t(from[x]);
+            to[1] = uint8_t(from[x] >> 8);
+            to[2] = uint8_t(from[x] >> 16);
+        }
+    }
     return true;
 }
 
