@@ -14,6 +14,7 @@
 
 #include <mmsystem.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -156,8 +157,17 @@ TEST_F(EngineTest, PlaysPausesAndReportsTheEndOnceTheLastFrameIsShown) {
     EXPECT_LT(engine_->position(0, ENGINE_TELL), 500);
 }
 
+// Milliseconds of the counter the engine's clock runs on, unrounded.
+double counterMs() {
+    LARGE_INTEGER frequency, counter;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&counter);
+    return double(counter.QuadPart) * 1000.0 / double(frequency.QuadPart);
+}
+
 TEST_F(EngineTest, RateFollowsControl5) {
     ASSERT_TRUE(open(Media::clip24()));
+    const int32_t length = engine_->control(ENGINE_LENGTH_MS, 0, 0);
     const struct {
         int rate;
         double speed;
@@ -166,18 +176,29 @@ TEST_F(EngineTest, RateFollowsControl5) {
         engine_->control(ENGINE_CONTROL_5, c.rate, 0);
         engine_->position(0, ENGINE_SEEK);
         engine_->play();
-        // Two readings while it plays: however long play() or the pump took on a busy machine,
-        // the position moves by the rate times the time between them. At twice the speed the
-        // second reading is far from the end of the 1 s clip.
-        const DWORD firstTime = timeGetTime();
+        // Two readings while it plays, each between two readings of the counter the engine's
+        // clock runs on: whenever the engine read its clock inside each call, the position moved
+        // by the rate times a time between the calls' inner and outer edges (and 4 ms for the
+        // engine's whole milliseconds), however long anything took on a busy machine, unless it
+        // reached the end of the 1 s clip.
+        const double beforeFirst = counterMs();
         const int32_t first = engine_->position(0, ENGINE_TELL);
+        const double afterFirst = counterMs();
         pump(150);
-        const DWORD secondTime = timeGetTime();
+        const double beforeSecond = counterMs();
         const int32_t second = engine_->position(0, ENGINE_TELL);
+        const double afterSecond = counterMs();
         engine_->pause();
-        EXPECT_NEAR((second - first) / double(secondTime - firstTime), c.speed, 0.25 * c.speed)
-            << "rate " << c.rate << ": " << first << " ms, then " << second << " ms after "
-            << secondTime - firstTime << " ms";
+        const double least = c.speed * (beforeSecond - afterFirst) - 4;
+        const double most = c.speed * (afterSecond - beforeFirst) + 4;
+        const std::string readings = "rate " + std::to_string(c.rate) + ": " +
+                                     std::to_string(first) + " ms, then " + std::to_string(second) +
+                                     " ms " + std::to_string(beforeSecond - afterFirst) + " to " +
+                                     std::to_string(afterSecond - beforeFirst) + " ms later";
+        EXPECT_GE(second - first,
+                  second == length ? std::min(least, double(length - first)) : least)
+            << readings;
+        EXPECT_LE(second - first, most) << readings;
     }
 }
 

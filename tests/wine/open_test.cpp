@@ -233,7 +233,9 @@ bool isTopLevelDialog(HWND window, const CREATESTRUCTA* create) {
 
 // Every error box of the test thread while a command runs. A WH_CBT hook stamps each dialog's
 // creation and destruction as they happen; a thread timer, which fires inside the modal loop of
-// a message box, reads what the box shows and what the host looks like while it is up.
+// a message box, reads what the box shows and what the host looks like while it is up. Each box
+// also gets a clock of its own: a one-second timer started as it is created. A box that closes
+// after its second closes before that clock has ticked twice, however slowly the machine runs.
 class ErrorBoxWatcher {
   public:
     struct Seen {
@@ -244,8 +246,11 @@ class ErrorBoxWatcher {
         BoxContent content;
         HWND owner;
         bool hostEnabled;
+        UINT_PTR clock;     // its one-second timer, killed as it is destroyed
+        int secondsWhileUp; // the ticks of that clock before it was destroyed
         DWORD lifetime() const { return destroyed - created; }
     };
+    static constexpr UINT kClockMs = 1000;
 
     ErrorBoxWatcher(HWND host, const DoubleControl* doubles) : host_(host), doubles_(doubles) {
         active = this;
@@ -254,6 +259,8 @@ class ErrorBoxWatcher {
     }
     ~ErrorBoxWatcher() {
         KillTimer(nullptr, timer_);
+        for (const Seen& s : seen_)
+            KillTimer(nullptr, s.clock);
         UnhookWindowsHookEx(hook_);
         active = nullptr;
     }
@@ -278,16 +285,27 @@ class ErrorBoxWatcher {
                                          false,
                                          {},
                                          nullptr,
-                                         false});
+                                         false,
+                                         SetTimer(nullptr, 0, kClockMs, clockTick),
+                                         0});
         } else if (active != nullptr && code == HCBT_DESTROYWND) {
-            if (Seen* known = active->find(reinterpret_cast<HWND>(wParam)))
+            if (Seen* known = active->find(reinterpret_cast<HWND>(wParam))) {
                 known->destroyed = GetTickCount();
+                KillTimer(nullptr, known->clock);
+            }
         }
         return CallNextHookEx(nullptr, code, wParam, lParam);
     }
     static void CALLBACK tick(HWND, UINT, UINT_PTR, DWORD) {
         if (active != nullptr)
             active->look();
+    }
+    static void CALLBACK clockTick(HWND, UINT, UINT_PTR clock, DWORD) {
+        if (active == nullptr)
+            return;
+        for (Seen& s : active->seen_)
+            if (s.clock == clock && s.destroyed == 0)
+                ++s.secondsWhileUp;
     }
     Seen* find(HWND window) {
         for (Seen& s : seen_)
@@ -631,7 +649,7 @@ TEST_F(OpenFailure, RefusedEntriesShowSelfClosingBoxesAndTheNextEntryOpens) {
         EXPECT_EQ(nullptr, box.owner) << "the box has no owner";
         EXPECT_TRUE(box.hostEnabled);
         EXPECT_NE(0u, box.destroyed) << "box " << i << " closes by itself";
-        EXPECT_LE(box.lifetime(), 2000u) << "box " << i << " closes after a second";
+        EXPECT_LE(box.secondsWhileUp, 1) << "box " << i << " closes after a second, not two";
         EXPECT_GE(box.lifetime(), 800u) << "box " << i << " stays a second";
         EXPECT_GT(box.logCountWhenCreated, opens[i]->sequence) << "after the refused open";
         EXPECT_LT(box.logCountWhenCreated, opens[i + 1]->sequence + 1) << "before the next open";
@@ -680,7 +698,7 @@ TEST_F(OpenFailure, TheCloserLeavesAnotherThreadsErrorBoxOpen) {
     EXPECT_EQ(0, call(VOD_PLAY_FILE, text("bad.mpg"), 0));
     ASSERT_EQ(1u, watcher.boxes().size());
     EXPECT_NE(0u, watcher.boxes()[0].destroyed);
-    EXPECT_LE(watcher.boxes()[0].lifetime(), 2000u) << "the plug-in's box closes after a second";
+    EXPECT_LE(watcher.boxes()[0].secondsWhileUp, 1) << "the plug-in's box closes after a second";
     EXPECT_TRUE(IsWindowVisible(otherBoxes[0])) << "the other thread's box was closed";
 
     SendMessageA(otherBoxes[0], WM_COMMAND, IDCANCEL, 0);
@@ -776,7 +794,9 @@ TEST_F(OpenFailure, TheCloserLeavesTheHostsOwnErrorBoxesOpen) {
     ASSERT_NE(nullptr, pluginBox);
     ASSERT_NE(nullptr, laterBox);
     EXPECT_TRUE(pluginBoxGoneHostsShown) << "the plug-in closed one of the host's boxes";
-    EXPECT_LE(took, 2500u);
+    // Its box's second and the host's closing of its later box: 1,013-1,015 ms measured; three
+    // times that for a loaded machine.
+    EXPECT_LE(took, 3100u);
 }
 
 TEST_F(OpenFailure, AnOpenFailingInsideTheBoxOfAnotherLeavesBothToCloseByThemselves) {
@@ -795,11 +815,12 @@ TEST_F(OpenFailure, AnOpenFailingInsideTheBoxOfAnotherLeavesBothToCloseByThemsel
     const std::vector<ErrorBoxWatcher::Seen> boxes = watcher.boxes();
     ASSERT_EQ(2u, boxes.size());
     EXPECT_NE(0u, boxes[1].destroyed);
-    EXPECT_LE(boxes[1].lifetime(), 2000u) << "the inner box closes after a second";
-    // The first box's second is over while the inner one is up: it closes right after it.
+    EXPECT_LE(boxes[1].secondsWhileUp, 1) << "the inner box closes after a second";
+    // The first box's second is over while the inner one is up: it closes right after it, at
+    // about 0.3 s + 1 s (1,317-1,322 ms measured; three times that for a loaded machine).
     EXPECT_GE(boxes[0].destroyed, boxes[1].destroyed);
-    EXPECT_LE(boxes[0].lifetime(), 2600u) << "the first box closes once the second has gone";
-    EXPECT_LE(took, 2600u);
+    EXPECT_LE(boxes[0].lifetime(), 4000u) << "the first box closes once the second has gone";
+    EXPECT_LE(took, 4000u);
 }
 
 TEST_F(OpenFailure, EngineExceptionsAreCaughtWhereTheyHappen) {

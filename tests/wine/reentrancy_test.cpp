@@ -116,12 +116,14 @@ struct OpenedCase {
     int isOpen;
     int isPlaying;
     int plays;
+    int fullScreen = 0;
 };
 
 const intptr_t kNotify = HostTest::kNotifyMessage;
 
 // The host opens a three-entry list with auto-play and acts inside NOTIFY_OPENED of entry 0,
-// before the plug-in has started it.
+// before the plug-in has started it. Each row expects something that only the host's action
+// makes: with no action, a.mpg alone opens and plays, in the window.
 const OpenedCase kOpenedCases[] = {
     {"stop", {{VOD_STOP, 0, 0}}, {"a.mpg"}, 0, 0, 0},
     {"next", {{VOD_NEXT, 0, 0}}, {"a.mpg", "b.mpg"}, 1, 1, 1},
@@ -148,7 +150,7 @@ const OpenedCase kOpenedCases[] = {
      1,
      0,
      0},
-    {"full screen", {{VOD_SET_FULLSCREEN, 1, 0}}, {"a.mpg"}, 1, 1, 1},
+    {"full screen", {{VOD_SET_FULLSCREEN, 1, 0}}, {"a.mpg"}, 1, 1, 1, 1},
 };
 
 // What the host does from one of its own timers while the error box is up.
@@ -192,10 +194,12 @@ TEST_F(Reentrancy, HostCommandsInsideOpenedLeaveAConsistentPlayer) {
         EXPECT_EQ(1, call(VOD_SET_PLAYLIST, text(list), 1)) << c.name;
         pump();
 
+        EXPECT_TRUE(done) << c.name << ": the host never got to act";
         EXPECT_THAT(openedPaths(), ElementsAreArray(c.opened)) << c.name;
         EXPECT_EQ(c.isOpen, call(VOD_IS_OPEN)) << c.name;
         EXPECT_EQ(c.isPlaying, call(VOD_IS_PLAYING)) << c.name;
         EXPECT_EQ(c.plays, countOf(DOUBLE_ENGINE_PLAY)) << c.name;
+        EXPECT_EQ(c.fullScreen, call(VOD_IS_FULLSCREEN)) << c.name;
         expectConsistentLog(c.name);
         expectConsistentPlayer(c.name, ownProcedure);
 

@@ -20,6 +20,13 @@ const std::vector<Encoding>& encodings() {
         {"H.264/AAC MPEG-TS", ".ts",
          "-c:v libx264 -preset veryfast -crf 18 -pix_fmt yuv420p -c:a aac -b:a 128k -f mpegts",
          true, true},
+        // Uncompressed 4:2:0, as capture programs write it.
+        {"I420 AVI", ".avi", "-c:v rawvideo -pix_fmt yuv420p -vtag I420 -c:a pcm_s16le", true,
+         true},
+        // A keyframe each second, where seeks land.
+        {"VP8/Vorbis WebM", ".webm",
+         "-c:v libvpx -b:v 2M -g 25 -deadline good -cpu-used 4 -c:a libvorbis -q:a 4 -f webm", true,
+         true},
     };
     return all;
 }

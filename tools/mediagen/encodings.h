@@ -21,7 +21,7 @@ constexpr int kCodedClipFrames = 75;
 constexpr int kCodedClipFps = 25;
 
 // MPEG-1 and MPEG-2 program streams, H.264/AAC MP4, MJPEG and MPEG-4/MP3 AVI, MP3, H.264/AAC
-// MPEG-TS: small and the same on every run.
+// MPEG-TS, I420 AVI, VP8/Vorbis WebM: small (the I420 one 9 MB) and the same on every run.
 const std::vector<Encoding>& encodings();
 
 // One thread and bit-exact output: the same bytes on every run.
