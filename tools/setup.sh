@@ -12,6 +12,9 @@ packages=(g++-mingw-w64-i686 wine wine32:i386 wine64 xvfb xauth cmake ninja-buil
           gstreamer1.0-plugins-bad:i386 gstreamer1.0-libav:i386 ffmpeg
           # The reference of the engine's conversion benchmark (tools/bench/conversion_bench).
           libswscale-dev
+          # A sound device paced like real hardware for the sound clock's test and the engine
+          # benchmark: a PulseAudio null sink, its monitor recorded with parec.
+          pulseaudio pulseaudio-utils
           # DVD-Video discs for the navigator's tests: authored (dvdauthor, with its spumux for
           # subtitles), packed into an image (genisoimage) and listed by an independent reader
           # (lsdvd).

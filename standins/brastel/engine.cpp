@@ -13,10 +13,11 @@ namespace {
 
 // Beyond the codes the plug-in uses, for benchmarks and tests of the stand-in: since the open,
 // the new pictures drawn, the sample frames handed to the sound device and the frames dropped
-// unconverted for coming too late.
+// unconverted for coming too late; and whether the sound device is the clock now.
 constexpr int32_t kFramesDrawnControl = 900;
 constexpr int32_t kSoundFramesControl = 901;
 constexpr int32_t kFramesDroppedControl = 902;
+constexpr int32_t kSoundIsClockControl = 903;
 
 class Engine final : public PlaybackEngine {
   public:
@@ -117,6 +118,8 @@ class Engine final : public PlaybackEngine {
             return int32_t(player_->soundFramesWritten());
         case kFramesDroppedControl:
             return int32_t(player_->framesDropped());
+        case kSoundIsClockControl:
+            return player_->soundIsClock() ? 1 : 0;
         default:
             return 0;
         }

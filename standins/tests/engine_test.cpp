@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -520,6 +522,111 @@ TEST(EngineExit, ProcessesThatOpenedAndClosedEncodedFilesEndCleanly) {
                                 << std::hex << code;
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// Runs a Linux shell command from Wine and waits for it (Wine starts Linux programs without a
+// process handle to wait on: the shell leaves its status in a file, which is waited for).
+bool runShell(const std::string& command, const std::string& folder) {
+    const std::string marker = folder + "\\status";
+    const std::string markerUnix = mediagen::unixPathOf(marker);
+    DeleteFileA(marker.c_str());
+    std::string line = "/bin/sh -c \"" + command + "; echo $? >'" + markerUnix + ".part'; mv '" +
+                       markerUnix + ".part' '" + markerUnix + "'\"";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process)) {
+        return false;
+    }
+    for (const DWORD start = GetTickCount(); GetTickCount() - start < 10000; Sleep(10)) {
+        if (FILE* status = std::fopen(marker.c_str(), "rb")) {
+            int code = -1;
+            const bool read = std::fscanf(status, "%d", &code) == 1;
+            std::fclose(status);
+            DeleteFileA(marker.c_str());
+            return read && code == 0;
+        }
+    }
+    return false;
+}
+
+// A PulseAudio daemon of the test's own with a null sink: a sound device that Wine's pulse
+// driver plays to at the pace of the wall clock, as real hardware plays (the tests' usual null
+// ALSA device plays several times too fast). Stopped again when the object goes, and by itself
+// 10 s after its last client left should the test not get there.
+class PacedSoundDevice {
+  public:
+    // Its socket's path must stay short (108 bytes), which the Wine prefix's folders are not.
+    PacedSoundDevice()
+        : unixFolder_("/tmp/qarnvod-pulse-" + std::to_string(GetCurrentProcessId()) + "-" +
+                      std::to_string(GetTickCount())) {
+        started_ = runShell("mkdir -p '" + unixFolder_ + "' && " + environment() +
+                                " pulseaudio --daemonize=yes --exit-idle-time=10 -n "
+                                "--load='module-null-sink sink_name=nul' "
+                                "--load=module-native-protocol-unix 2>/dev/null",
+                            Media::folder());
+    }
+    ~PacedSoundDevice() {
+        if (started_) {
+            runShell(environment() + " PULSE_SERVER=" + server() + " pactl exit", Media::folder());
+        }
+        runShell("rm -rf '" + unixFolder_ + "'", Media::folder());
+    }
+    bool started() const { return started_; }
+    std::string server() const { return "unix:" + unixFolder_ + "/pulse/native"; }
+
+  private:
+    std::string environment() const {
+        return "XDG_RUNTIME_DIR='" + unixFolder_ + "' HOME='" + unixFolder_ + "'";
+    }
+    std::string unixFolder_;
+    bool started_ = false;
+};
+
+// What the driver prints, run with one more variable in its Linux environment: Wine passes a
+// variable set for a child process on to its Windows side only, so the driver is started through
+// the shell (in the same Wine session).
+std::string runDriver(const std::string& arguments, const std::string& variable) {
+    char exe[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, exe, MAX_PATH);
+    std::string driver = exe;
+    driver = mediagen::unixPathOf(driver.substr(0, driver.find_last_of("\\/") + 1) +
+                                  "standin_driver.exe");
+    const std::string output = Media::folder() + "\\driver.txt";
+    if (!runShell(variable + " wine '" + driver + "' " + arguments + " >'" +
+                      mediagen::unixPathOf(output) + "' 2>/dev/null",
+                  Media::folder())) {
+        return std::string();
+    }
+    std::ifstream file(output, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+    file.close();
+    DeleteFileA(output.c_str());
+    return text;
+}
+
+// On a device paced like real hardware the position is what the device has played; the tests'
+// null device plays too fast to be believed, and the wall clock runs instead.
+TEST(EngineSoundClock, ADevicePacedLikeHardwareIsTheClock) {
+    const std::string clip = Media::encoded(mediagen::encodings()[2]);
+    ASSERT_FALSE(clip.empty());
+    PacedSoundDevice device;
+    ASSERT_TRUE(device.started()) << "pulseaudio did not start (tools/setup.sh installs it)";
+    const std::string output =
+        runDriver("play '" + clip + "' 1500 0", "PULSE_SERVER=" + device.server());
+    EXPECT_NE(output.find("sound is the clock 1"), std::string::npos) << output;
+    int position = -1;
+    const size_t at = output.find("position after 1500 ms: ");
+    if (at != std::string::npos) {
+        position = std::atoi(output.c_str() + at + 24);
+    }
+    EXPECT_NEAR(position, 1500, 150) << "played at the pace of the wall clock: " << output;
 }
 
 } // namespace

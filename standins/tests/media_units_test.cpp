@@ -5,6 +5,7 @@
 #include "media/sound/pcm_channels.h"
 #include "media/picture/picture_levels.h"
 #include "media/player/play_clock.h"
+#include "media/player/sound_clock.h"
 #include "media/picture/scale_picture.h"
 #include "media/player/timeline.h"
 
@@ -39,6 +40,36 @@ TEST(PlayClock, RateZeroOrNegativeMeansNormalAndExtremesAreHeld) {
     for (const auto& c : cases) {
         EXPECT_EQ(normalisedRate(c.requested), c.rate) << "requested " << c.requested;
     }
+}
+
+// A device at 1 kHz for round numbers: a frame is a millisecond.
+TEST(SoundClock, FollowsADevicePacedLikeTheWallClockOnly) {
+    SoundClock clock;
+    clock.reset(1000);
+    clock.wrote(5000, 2000); // sound from 5 s on
+    EXPECT_EQ(clock.heard(0, 100), -1) << "not judged yet";
+    EXPECT_EQ(clock.heard(290, 400), -1) << "judged over 400 ms first";
+    EXPECT_EQ(clock.heard(800, 900), 5800) << "410 ms played in 400 ms: believed";
+    EXPECT_EQ(clock.heard(2000, 2100), -1) << "all written is played: the count stands still";
+
+    SoundClock fast;
+    fast.reset(1000);
+    fast.wrote(0, 100000);
+    fast.heard(0, 0);
+    EXPECT_EQ(fast.heard(1600, 400), -1) << "four times the wall clock: a null device";
+    EXPECT_EQ(fast.heard(3200, 800), -1) << "and not believed later either";
+}
+
+TEST(SoundClock, ChunksThatDoNotFollowOnKeepTheirOwnTimes) {
+    SoundClock clock;
+    clock.reset(1000);
+    clock.wrote(0, 500);
+    clock.wrote(500, 500);  // goes on
+    clock.wrote(3000, 500); // the next clip's sound, after a stretch without any
+    clock.heard(0, 0);
+    EXPECT_EQ(clock.heard(400, 400), 400);
+    EXPECT_EQ(clock.heard(900, 900), 900);
+    EXPECT_EQ(clock.heard(1100, 1100), 3100);
 }
 
 TEST(Timeline, FindsTheClipOfEachPosition) {

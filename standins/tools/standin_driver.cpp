@@ -130,10 +130,12 @@ int playCommand(const char* entry, DWORD playMs, DWORD holdMs) {
     std::printf("play: %d\n", e.engine->play());
     pump(playMs);
     const int32_t position = e.engine->position(0, ENGINE_TELL);
-    std::printf("position after %lu ms: %d ms, at end %d, pictures %d, sound frames %d\n",
+    std::printf("position after %lu ms: %d ms, at end %d, pictures %d, sound frames %d, dropped "
+                "%d, sound is the clock %d\n",
                 static_cast<unsigned long>(playMs), position,
                 e.engine->control(ENGINE_AT_END, 0, 0), e.engine->control(900, 0, 0),
-                e.engine->control(901, 0, 0));
+                e.engine->control(901, 0, 0), e.engine->control(902, 0, 0),
+                e.engine->control(903, 0, 0));
     e.engine->pause();
     int32_t scratch = 0;
     void* picture = nullptr;

@@ -19,6 +19,8 @@ constexpr DWORD kPlayingWaitMs = 5;
 constexpr DWORD kPausedWaitMs = 50;
 constexpr int64_t kIdleRedrawMs = 200;
 constexpr int64_t kSoundLeadMs = 200;
+// The clock is put where the sound is when they are further apart than this.
+constexpr int64_t kSoundSlackMs = 10;
 constexpr DWORD kQuitTimeoutMs = 3000;
 constexpr DWORD kRequestTimeoutMs = 30000;
 // A position further ahead of the next frame than this is sought to, not decoded up to.
@@ -568,6 +570,11 @@ bool MediaPlayer::snapshot(std::vector<uint8_t>& dib) {
     return true;
 }
 
+bool MediaPlayer::soundIsClock() {
+    Locked l(lock_);
+    return soundIsClock_;
+}
+
 int64_t MediaPlayer::framesDropped() {
     Locked l(lock_);
     return framesDropped_;
@@ -751,15 +758,19 @@ void MediaPlayer::feedSound(const View& view) {
     }
     if (view.positionGeneration != soundGeneration_) {
         wave_->reset();
+        soundClock_.reset(wave_->sampleRate());
         soundGeneration_ = view.positionGeneration;
         fedUntil_ = view.position;
     }
     if (!view.playing || view.rate != 100 || noSoundDevice_) {
+        Locked l(lock_);
+        soundIsClock_ = false;
         return;
     }
     // Behind after a stall, or far ahead: start again from the position.
     if (fedUntil_ < view.position - 100 || fedUntil_ > view.position + 1000) {
         wave_->reset();
+        soundClock_.reset(wave_->sampleRate());
         fedUntil_ = view.position;
     }
     const int mode = channelMode_ != nullptr ? channelMode_() : MODE_STEREO;
@@ -777,6 +788,7 @@ void MediaPlayer::feedSound(const View& view) {
                 noSoundDevice_ = true;
                 return;
             }
+            soundClock_.reset(source.audioRate());
         }
         if (!wave_->hasFreeBuffer()) {
             return;
@@ -791,11 +803,29 @@ void MediaPlayer::feedSound(const View& view) {
         if (frames > 0) {
             applyChannelMode(samples_.data(), frames, mode, view.leftVolume, view.rightVolume);
             if (wave_->write(samples_.data(), frames)) {
+                soundClock_.wrote(fedUntil_, frames);
                 Locked l(lock_);
                 soundFramesWritten_ += frames;
             }
         }
         fedUntil_ = chunkEnd;
+    }
+    followSound(view);
+}
+
+// While the device plays like real hardware, the position is what it has played: the clock is
+// put there whenever the two drift apart, and the pictures follow the clock.
+void MediaPlayer::followSound(const View& view) {
+    const int64_t heard = soundClock_.heard(wave_->playedFrames(), nowMs());
+    Locked l(lock_);
+    soundIsClock_ = heard >= 0;
+    if (heard < 0 || positionGeneration_ != view.positionGeneration || !clock_.running()) {
+        return;
+    }
+    const int64_t now = nowMs();
+    const int64_t position = clock_.position(now);
+    if (heard > position + kSoundSlackMs || heard < position - kSoundSlackMs) {
+        clock_.seek(heard, now);
     }
 }
 

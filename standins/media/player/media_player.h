@@ -6,10 +6,11 @@
 // those are used by one thread only; open, close and seek hand their work to the worker and
 // wait for it. Shared state sits behind one lock that no operation holds while it waits.
 //
-// Time: the worker's own clock (QueryPerformanceCounter) decides the position; a seek moves it
-// to where the source says playback goes on from. Frames are fetched when the position enters
-// a new frame, and sound is written about 200 ms ahead of it. Without a sound device the clock
-// alone runs.
+// Time: while sound plays on a device paced like real hardware, the position is what the
+// device has played (sound_clock.h); otherwise (no sound, another rate, no device, a null device
+// that plays too fast) the worker's own clock (QueryPerformanceCounter). A seek moves it to
+// where the source says playback goes on from. Frames are taken when the position reaches
+// them, and sound is written about 200 ms ahead of it.
 //
 // Faults: a fault or an exception while a file is read (in a decoder, say) is caught on the
 // worker. During an open the open fails; during playback the file ends where it is, as if it
@@ -27,6 +28,7 @@
 #include "media/picture/frame_painter.h"
 #include "media/picture/picture_levels.h"
 #include "media/player/play_clock.h"
+#include "media/player/sound_clock.h"
 #include "media/player/timeline.h"
 #include "media/win_sync.h"
 
@@ -117,6 +119,8 @@ class MediaPlayer {
     int64_t framesDrawn();
     // Frames that came too late to be shown since the last open, dropped unconverted.
     int64_t framesDropped();
+    // True while the sound device's count is the clock (it plays like real hardware).
+    bool soundIsClock();
     // Sample frames handed to the sound device since the last open (0 without a device).
     int64_t soundFramesWritten();
 
@@ -145,6 +149,7 @@ class MediaPlayer {
     void dropFrames();
     void showPicture(const View& view, int clip, int64_t clipPosition, bool& newPicture);
     void feedSound(const View& view);
+    void followSound(const View& view);
     void touch(); // marks a change the viewer should see at once; call with lock_ held
 
     ChannelModeSource channelMode_;
@@ -188,12 +193,14 @@ class MediaPlayer {
     TextScreen screen_;
     int64_t framesDrawn_ = 0;
     int64_t framesDropped_ = 0;
+    bool soundIsClock_ = false;
     int64_t soundFramesWritten_ = 0;
 
     // The worker's own.
     std::vector<std::unique_ptr<MediaSource>> clips_;
     Timeline workerTimeline_;
     std::unique_ptr<WaveOutput> wave_;
+    SoundClock soundClock_;
     bool noSoundDevice_ = false;
     FramePainter painter_;
     std::vector<bool> fresh_;                 // per clip: not read or sought since the open

@@ -18,6 +18,8 @@ bool WaveOutput::open(int sampleRate) {
         return false;
     }
     rate_ = sampleRate;
+    lastCount_ = 0;
+    wraps_ = 0;
     for (int i = 0; i < kBuffers; ++i) {
         data_[i].assign(size_t(framesPerBuffer()) * 2, 0);
         headers_[i] = WAVEHDR{};
@@ -79,6 +81,32 @@ void WaveOutput::reset() {
     if (device_ != nullptr) {
         waveOutReset(device_);
     }
+    lastCount_ = 0;
+    wraps_ = 0;
+}
+
+int64_t WaveOutput::playedFrames() {
+    if (device_ == nullptr) {
+        return -1;
+    }
+    MMTIME time{};
+    time.wType = TIME_SAMPLES;
+    if (waveOutGetPosition(device_, &time, sizeof time) != MMSYSERR_NOERROR) {
+        return -1;
+    }
+    uint32_t count = 0;
+    if (time.wType == TIME_SAMPLES) {
+        count = time.u.sample;
+    } else if (time.wType == TIME_BYTES) {
+        count = time.u.cb / 4;
+    } else {
+        return -1;
+    }
+    if (count < lastCount_) {
+        ++wraps_;
+    }
+    lastCount_ = count;
+    return wraps_ * (int64_t(1) << 32) + count;
 }
 
 } // namespace standin

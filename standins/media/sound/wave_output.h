@@ -1,6 +1,6 @@
-// 16-bit stereo output through waveOut with a small ring of buffers the caller fills. The
-// player paces what it writes by its own clock, not by the device (a null sound device plays
-// several times faster than real time).
+// 16-bit stereo output through waveOut with a small ring of buffers the caller fills. What the
+// device says it has played keeps the player's clock on the sound (sound_clock.h), when the
+// device is paced like real hardware (a null sound device plays several times faster).
 #pragma once
 
 #include <windows.h>
@@ -34,12 +34,17 @@ class WaveOutput {
     bool write(const int16_t* stereo, int frames);
     // Drops whatever is queued (seek, pause, rate change).
     void reset();
+    // Sample frames the device has played since it was opened or last reset; -1 when it does
+    // not say.
+    int64_t playedFrames();
 
   private:
     int freeBuffer() const;
 
     HWAVEOUT device_ = nullptr;
     int rate_ = 0;
+    uint32_t lastCount_ = 0; // the device's 32-bit count, and how often it wrapped
+    int64_t wraps_ = 0;
     WAVEHDR headers_[kBuffers]{};
     std::vector<int16_t> data_[kBuffers];
 };
