@@ -1,15 +1,18 @@
 // The stand-in engine's HLS playlist reader: what it accepts holds together (segments one after
 // the other from 0, their sum the length, keys and ranges in bounds, variants from the lowest
 // bandwidth up), and written out again and read back it is the same playlist; what it refuses
-// says why. References are resolved against a URL and a path.
+// says why. References are resolved against a URL and a path. A master's variants go through the
+// switching rule on a network that changes with the input: every choice is a variant.
 #include "fuzz_check.h"
 
 #include "net/hls/hls_playlist.h"
+#include "net/hls/hls_variants.h"
 
 #include <stddef.h>
 #include <stdint.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -107,6 +110,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             FUZZ_CHECK(p.variants[i - 1].bandwidth <= p.variants[i].bandwidth,
                        "variants from the lowest bandwidth up");
         }
+        std::vector<int64_t> bandwidths;
+        for (const HlsVariant& v : p.variants) {
+            hlsCodecsPlayable(v.codecs);
+            bandwidths.push_back(v.bandwidth);
+        }
+        HlsSwitchState state;
+        for (size_t i = 0; i < size; ++i) {
+            const int64_t throughput = int64_t(data[i]) * (int64_t(1) << (data[i] % 48)) - 1;
+            const int chosen =
+                hlsNextVariant(bandwidths, throughput, int64_t(data[i] % 4) * 1000, 2000, state);
+            FUZZ_CHECK(chosen >= 0 && chosen < int(bandwidths.size()), "a variant that exists");
+        }
     } else {
         FUZZ_CHECK(!p.segments.empty() && p.segments.size() <= kMaxHlsSegments,
                    "segments, at most the bound");
@@ -119,6 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             at += s.durationMs;
         }
         FUZZ_CHECK(p.lengthMs == at && at <= 0x7FFFFFFF, "the length is the sum");
+        FUZZ_CHECK(hlsVariantsAligned(p, p), "a playlist lines up with itself");
     }
     // Written out and read again: the same playlist (unless a URI holds what the writing cannot
     // carry).
