@@ -4,6 +4,7 @@
 
 #include "coded_frame.h"
 #include "ffmpeg_media.h"
+#include "hls_sets.h"
 
 #include "ChannelSwitch.h"
 #include "FileAccessHook.h"
@@ -371,58 +372,29 @@ TEST_F(EngineTest, EncodedFormatsOpenShowTheirFramesSeekSoundAndEnd) {
     }
 }
 
-// HLS playlists made by ffmpeg, read from files: one variant, AES-128, a master playlist, a
-// segment missing, and what is refused.
+// HLS playlists made by ffmpeg, read from files: one variant, AES-128, no end tag, a segment
+// missing, and what is refused.
 TEST_F(EngineTest, HlsPlaylistsPlayTheirSegmentsAsOneClip) {
     constexpr int kFrameMs = 1000 / mediagen::kCodedClipFps;
     constexpr int kLengthMs = mediagen::kCodedClipFrames * kFrameMs;
     constexpr int kColourTolerance = 40;
-    ASSERT_FALSE(Media::encoded(mediagen::encodings()[0]).empty()) << "no coded clip";
+    const std::string single = mediagen::hlsSet(Media::folder(), mediagen::HlsSet::Single);
+    const std::string aes = mediagen::hlsSet(Media::folder(), mediagen::HlsSet::Aes);
+    const std::string live = mediagen::hlsSet(Media::folder(), mediagen::HlsSet::Live);
+    ASSERT_FALSE(single.empty() || aes.empty() || live.empty()) << "ffmpeg could not make the sets";
     const std::string folder = Media::folder() + "\\hls";
-    const std::string source = Media::folder() + "\\coded.avi";
-    CreateDirectoryA(folder.c_str(), nullptr);
-    // The sets: one-second segments (a picture to start from each second).
-    const std::string segmented =
-        "-c:v libx264 -preset veryfast -crf 18 -pix_fmt yuv420p -g 25 -c:a aac -b:a 128k -f hls "
-        "-hls_time 1 -hls_playlist_type vod";
-    auto makeSet = [&](const std::string& name, const std::string& options) {
-        const std::string dir = folder + "\\" + name;
-        CreateDirectoryA(dir.c_str(), nullptr);
-        const std::string index = dir + "\\index.m3u8";
-        const mediagen::Encoding encoding{name.c_str(), ".m3u8", options.c_str(), true, true};
-        if (GetFileAttributesA(index.c_str()) == INVALID_FILE_ATTRIBUTES &&
-            !mediagen::encodeWithFfmpeg(source, index, encoding)) {
-            return std::string();
-        }
-        return index;
-    };
     auto writeFile = [](const std::string& path, const std::string& text) {
         FILE* f = std::fopen(path.c_str(), "wb");
         ASSERT_NE(f, nullptr) << path;
         std::fwrite(text.data(), 1, text.size(), f);
         std::fclose(f);
     };
-    const std::string plain = makeSet("plain", segmented);
-    ASSERT_FALSE(plain.empty()) << "ffmpeg could not make the set";
-    CreateDirectoryA((folder + "\\aes").c_str(), nullptr);
-    writeFile(folder + "\\aes\\key.bin", "0123456789abcdef");
-    writeFile(folder + "\\aes\\key.info",
-              "key.bin\n" + mediagen::unixPathOf(folder + "\\aes\\key.bin") + "\n");
-    const std::string aes =
-        makeSet("aes", segmented + " -hls_key_info_file '" +
-                           mediagen::unixPathOf(folder + "\\aes\\key.info") + "'");
-    ASSERT_FALSE(aes.empty()) << "ffmpeg could not make the encrypted set";
-    const std::string small = makeSet("small", segmented + " -s 160x120 -b:v 150k");
-    ASSERT_FALSE(small.empty());
-    writeFile(folder + "\\master.m3u8",
-              "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=900000,RESOLUTION=320x240\nplain/index.m3u8\n"
-              "#EXT-X-STREAM-INF:BANDWIDTH=300000,RESOLUTION=160x120\nsmall/index.m3u8\n");
-    // A copy of the plain set without its middle segment.
+    // A copy of the single set without its middle segment.
     CreateDirectoryA((folder + "\\gap").c_str(), nullptr);
-    CopyFileA(plain.c_str(), (folder + "\\gap\\index.m3u8").c_str(), FALSE);
-    CopyFileA((folder + "\\plain\\index0.ts").c_str(), (folder + "\\gap\\index0.ts").c_str(),
+    CopyFileA(single.c_str(), (folder + "\\gap\\index.m3u8").c_str(), FALSE);
+    CopyFileA((folder + "\\single\\index0.ts").c_str(), (folder + "\\gap\\index0.ts").c_str(),
               FALSE);
-    CopyFileA((folder + "\\plain\\index2.ts").c_str(), (folder + "\\gap\\index2.ts").c_str(),
+    CopyFileA((folder + "\\single\\index2.ts").c_str(), (folder + "\\gap\\index2.ts").c_str(),
               FALSE);
 
     // Where the missing segment ends (ffmpeg cuts where a picture to start from is).
@@ -430,7 +402,7 @@ TEST_F(EngineTest, HlsPlaylistsPlayTheirSegmentsAsOneClip) {
     std::string why;
     std::string text;
     {
-        std::ifstream in(plain, std::ios::binary);
+        std::ifstream in(single, std::ios::binary);
         text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     ASSERT_TRUE(standin::parseHlsPlaylist(text, listed, why)) << why;
@@ -440,35 +412,32 @@ TEST_F(EngineTest, HlsPlaylistsPlayTheirSegmentsAsOneClip) {
     const struct {
         const char* what;
         std::string path;
-        int width;
-        bool framesReadable;
         int32_t gapUntil;
-    } sets[] = {{"one variant", plain, 320, true, 0},
-                {"AES-128", aes, 320, true, 0},
-                {"a master: its lowest variant", folder + "\\master.m3u8", 160, false, 0},
-                {"a segment missing", folder + "\\gap\\index.m3u8", 320, true,
-                 int32_t(listed.segments[2].startMs)}};
+    } sets[] = {
+        {"one variant", single, 0},
+        {"AES-128", aes, 0},
+        {"no end tag: as far as it is listed", live, 0},
+        {"a segment missing", folder + "\\gap\\index.m3u8", int32_t(listed.segments[2].startMs)}};
     for (const auto& set : sets) {
         SCOPED_TRACE(set.what);
         ASSERT_TRUE(open(set.path));
         int32_t width = -1, height = -1;
         pictureSize(width, height);
-        EXPECT_EQ(width, set.width);
+        EXPECT_EQ(width, 320);
+        EXPECT_EQ(height, 240);
         EXPECT_NEAR(engine_->control(ENGINE_LENGTH_MS, 0, 0), kLengthMs, 2 * kFrameMs)
             << "the sum of the segments' durations";
-        if (set.framesReadable) {
-            EXPECT_EQ(snapshotReading().frame, 0);
-            // A seek goes to the segment that holds the time, then to the time; into the
-            // missing segment, to the start of the one after it.
-            const int32_t landing = set.gapUntil > 0 ? set.gapUntil : 1200;
-            engine_->position(1200, ENGINE_SEEK);
-            EXPECT_EQ(engine_->position(0, ENGINE_TELL), landing);
-            const mediagen::CodedReading sought = snapshotReading();
-            EXPECT_EQ(sought.frame, landing / kFrameMs) << sought;
-            EXPECT_LE(sought.worstBarError, kColourTolerance) << sought;
-        }
-        // On to the end across a segment's boundary (the master's: from the start).
-        engine_->position(set.framesReadable ? kLengthMs - 1000 : 0, ENGINE_SEEK);
+        EXPECT_EQ(snapshotReading().frame, 0);
+        // A seek goes to the segment that holds the time, then to the time; into the missing
+        // segment, to the start of the one after it.
+        const int32_t landing = set.gapUntil > 0 ? set.gapUntil : 1200;
+        engine_->position(1200, ENGINE_SEEK);
+        EXPECT_EQ(engine_->position(0, ENGINE_TELL), landing);
+        const mediagen::CodedReading sought = snapshotReading();
+        EXPECT_EQ(sought.frame, landing / kFrameMs) << sought;
+        EXPECT_LE(sought.worstBarError, kColourTolerance) << sought;
+        // On to the end across a segment's boundary.
+        engine_->position(kLengthMs - 1000, ENGINE_SEEK);
         engine_->play();
         ASSERT_TRUE(pumpUntil([&] { return engine_->control(ENGINE_AT_END, 0, 0) != 0; }, 6000))
             << "the end never came";
@@ -477,19 +446,67 @@ TEST_F(EngineTest, HlsPlaylistsPlayTheirSegmentsAsOneClip) {
     }
 
     // Refused at the open, never played as noise.
-    writeFile(folder + "\\plain\\sample-aes.m3u8",
+    writeFile(folder + "\\single\\sample-aes.m3u8",
               "#EXTM3U\n#EXT-X-KEY:METHOD=SAMPLE-AES,URI=\"k\"\n#EXTINF:1,\nindex0.ts\n"
               "#EXT-X-ENDLIST\n");
-    writeFile(folder + "\\plain\\no-key.m3u8",
+    writeFile(folder + "\\single\\no-key.m3u8",
               "#EXTM3U\n#EXT-X-KEY:METHOD=AES-128,URI=\"missing.key\"\n#EXTINF:1,\nindex0.ts\n"
               "#EXT-X-ENDLIST\n");
-    writeFile(folder + "\\plain\\fmp4.m3u8",
+    writeFile(folder + "\\single\\fmp4.m3u8",
               "#EXTM3U\n#EXT-X-MAP:URI=\"init.mp4\"\n#EXTINF:1,\nindex0.ts\n#EXT-X-ENDLIST\n");
     writeFile(folder + "\\self.m3u8", "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\nself.m3u8\n");
-    for (const char* name : {"\\plain\\sample-aes.m3u8", "\\plain\\no-key.m3u8",
-                             "\\plain\\fmp4.m3u8", "\\self.m3u8"}) {
+    writeFile(folder + "\\hevc.m3u8",
+              "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1,CODECS=\"hvc1.1.6.L93\"\n"
+              "single/index.m3u8\n");
+    for (const char* name : {"\\single\\sample-aes.m3u8", "\\single\\no-key.m3u8",
+                             "\\single\\fmp4.m3u8", "\\self.m3u8", "\\hevc.m3u8"}) {
         EXPECT_EQ(engine_->open(window_.handle(), (folder + name).c_str(), 0, 0), 0) << name;
     }
+}
+
+// A master playlist of three variants read from files, which come faster than any of them
+// needs: it opens on the lowest and climbs to the highest at segment boundaries, each picture
+// a whole frame of the clip at its variant's size, the size reported at the open unchanged.
+TEST_F(EngineTest, HlsMasterPlaylistClimbsFromItsLowestVariant) {
+    const std::string master = mediagen::hlsSet(Media::folder(), mediagen::HlsSet::Ladder);
+    ASSERT_FALSE(master.empty()) << "ffmpeg could not make the set";
+    ASSERT_TRUE(open(master));
+    int32_t width = -1, height = -1;
+    pictureSize(width, height);
+    EXPECT_EQ(width, 160);
+    EXPECT_EQ(height, 120);
+    EXPECT_NEAR(engine_->control(ENGINE_LENGTH_MS, 0, 0), mediagen::kHlsLadderSeconds * 1000, 80);
+    engine_->control(ENGINE_CONTROL_5, 400, 0); // four times as fast
+    engine_->play();
+    std::vector<int32_t> widths; // of the pictures in turn, each once
+    int worst = 0;
+    int32_t lastAt = -1;
+    pumpUntil(
+        [&] {
+            const void* dib = snapshot();
+            if (dib != nullptr) {
+                const auto* header = static_cast<const BITMAPINFOHEADER*>(dib);
+                if (widths.empty() || widths.back() != header->biWidth) {
+                    widths.push_back(header->biWidth);
+                }
+                const mediagen::CodedReading reading = mediagen::readCodedFrame(
+                    [&](int x, int y) {
+                        const Rgb c = dibPixel(dib, x, y);
+                        return mediagen::Rgb{uint8_t(c.r), uint8_t(c.g), uint8_t(c.b)};
+                    },
+                    header->biWidth, std::abs(header->biHeight));
+                worst = std::max(worst, reading.frame < 0 ? 255 : reading.worstBarError);
+            }
+            lastAt = engine_->position(0, ENGINE_TELL);
+            return engine_->control(ENGINE_AT_END, 0, 0) != 0;
+        },
+        15000);
+    EXPECT_NE(engine_->control(ENGINE_AT_END, 0, 0), 0) << "stopped at " << lastAt << " ms";
+    EXPECT_EQ(widths, (std::vector<int32_t>{160, 240, 320})) << "one step at a time, up only";
+    EXPECT_LE(worst, 40) << "a picture that was no whole frame of the clip";
+    pictureSize(width, height);
+    EXPECT_EQ(width, 160) << "the size reported at the open";
+    EXPECT_EQ(engine_->close(), 1);
 }
 
 // Media Foundation under Wine now and then takes a process down when it ends right after a

@@ -3,6 +3,7 @@
 #include "avi_writer.h"
 #include "ffmpeg_media.h"
 #include "flawed_media.h"
+#include "hls_sets.h"
 #include "test_pattern.h"
 
 #include "media/picture/dib_layout.h"
@@ -108,6 +109,7 @@ class MediaFiles {
 
   private:
     ~MediaFiles() {
+        mediagen::removeHlsSets(folder_);
         for (const std::string& file : extra_) {
             DeleteFileA((folder_ + "\\" + file).c_str());
         }

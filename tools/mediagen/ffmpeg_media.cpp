@@ -107,7 +107,7 @@ std::string encodedName(size_t index) {
 
 } // namespace
 
-std::string encodedCodedClip(const std::string& folder, const Encoding& encoding) {
+std::string codedClipSource(const std::string& folder) {
     const std::string source = folder + "\\coded.avi";
     if (!exists(source)) {
         AviSpec spec;
@@ -122,6 +122,14 @@ std::string encodedCodedClip(const std::string& folder, const Encoding& encoding
             DeleteFileA(source.c_str());
             return std::string();
         }
+    }
+    return source;
+}
+
+std::string encodedCodedClip(const std::string& folder, const Encoding& encoding) {
+    const std::string source = codedClipSource(folder);
+    if (source.empty()) {
+        return std::string();
     }
     const std::string target = folder + "\\" + encodedName(size_t(&encoding - encodings().data()));
     if (!exists(target) && !encodeWithFfmpeg(source, target, encoding)) {

@@ -22,6 +22,9 @@ std::string unixPathOf(const std::string& windowsPath);
 bool encodeTestSource(int width, int height, int seconds, const std::string& target,
                       const Encoding& encoding);
 
+// The uncompressed coded clip, folder\coded.avi, written on first use; empty when it could not be.
+std::string codedClipSource(const std::string& folder);
+
 // The coded clip in the encoding, in folder (Windows paths): written on first use, with the
 // uncompressed source "coded.avi" beside it, as "encoded-<index><extension>". Empty when it
 // could not be made.

@@ -175,6 +175,10 @@ void TsClip::close() {
     next_ = Frame();
     haveNext_ = currentReady_ = false;
     lastStart_.clear();
+    newStreamUnit_.clear();
+    switching_ = false;
+    pushedSinceFlush_ = 0;
+    spsCodedWidth_ = spsCodedHeight_ = spsWidth_ = spsHeight_ = 0;
     buffered_.clear();
     width_ = height_ = 0;
     lengthMs_ = 0;
@@ -471,17 +475,18 @@ bool TsClip::startVideo() {
 }
 
 bool TsClip::pushVideo() {
-    if (videoInputEnded_) {
-        if (lastStart_.empty() || pads_ >= kMostPads) {
-            return false;
+    if (videoInputEnded_ || switching_) {
+        // The held pictures out: the last start pushed again until its copies come.
+        if (!lastStart_.empty() && pads_ < kMostPads) {
+            if (padFromHns_ < 0) {
+                padFromHns_ = lastInputHns_ + 1000 * kHnsPerMs;
+            }
+            h264_.push(lastStart_.data(), lastStart_.size(),
+                       padFromHns_ + pads_ * framePeriodMs_ * kHnsPerMs, 0);
+            ++pads_;
+            return true;
         }
-        if (padFromHns_ < 0) {
-            padFromHns_ = lastInputHns_ + 1000 * kHnsPerMs;
-        }
-        h264_.push(lastStart_.data(), lastStart_.size(),
-                   padFromHns_ + pads_ * framePeriodMs_ * kHnsPerMs, 0);
-        ++pads_;
-        return true;
+        return switching_ && startNewStream();
     }
     PesUnit unit;
     int64_t hns = -1;
@@ -492,11 +497,6 @@ bool TsClip::pushVideo() {
         }
         const bool start =
             unit.randomAccess || h264StartsHere(unit.payload.data(), unit.payload.size());
-        if (start && !unit.damaged && unit.payload.size() <= kMaxStartUnit) {
-            lastStart_ = unit.payload;
-            h264PictureSize(unit.payload.data(), unit.payload.size(), spsCodedWidth_,
-                            spsCodedHeight_, spsWidth_, spsHeight_);
-        }
         if (waitingForStart_ && !start) {
             continue;
         }
@@ -504,11 +504,55 @@ bool TsClip::pushVideo() {
         if (hns < 0) {
             hns = lastInputHns_ + framePeriodMs_ * kHnsPerMs;
         }
+        if (start && !unit.damaged && unit.payload.size() <= kMaxStartUnit) {
+            int codedWidth = 0, codedHeight = 0, width = 0, height = 0;
+            if (h264PictureSize(unit.payload.data(), unit.payload.size(), codedWidth, codedHeight,
+                                width, height)) {
+                const bool resized = spsCodedWidth_ > 0 && (codedWidth != spsCodedWidth_ ||
+                                                            codedHeight != spsCodedHeight_);
+                spsCodedWidth_ = codedWidth;
+                spsCodedHeight_ = codedHeight;
+                spsWidth_ = width;
+                spsHeight_ = height;
+                if (resized) {
+                    // Another picture size (another variant of a playlist): the decoder
+                    // transform under Wine fails on one in mid-stream. A new decoder takes it,
+                    // once the pictures the old one holds are out.
+                    newStreamUnit_ = unit.payload;
+                    newStreamHns_ = hns;
+                    switching_ = true;
+                    padFromHns_ = -1;
+                    pads_ = 0;
+                    return pushedSinceFlush_ > 0 ? pushVideo() : startNewStream();
+                }
+            }
+            lastStart_ = unit.payload;
+        }
         lastInputHns_ = std::max(lastInputHns_, hns);
         if (h264_.push(unit.payload.data(), unit.payload.size(), hns, framePeriodMs_ * kHnsPerMs)) {
+            ++pushedSinceFlush_;
             return true;
         }
     }
+}
+
+// A new decoder for the picture size that came, from the unit that brought it.
+bool TsClip::startNewStream() {
+    switching_ = false;
+    padFromHns_ = -1;
+    pads_ = 0;
+    pushedSinceFlush_ = 0;
+    std::vector<uint8_t> unit;
+    unit.swap(newStreamUnit_);
+    if (!h264_.openH264(kVideoOffers, int(sizeof kVideoOffers / sizeof kVideoOffers[0]))) {
+        return false;
+    }
+    lastStart_ = unit;
+    lastInputHns_ = std::max(lastInputHns_, newStreamHns_);
+    if (h264_.push(unit.data(), unit.size(), newStreamHns_, framePeriodMs_ * kHnsPerMs)) {
+        ++pushedSinceFlush_;
+    }
+    return true;
 }
 
 // The next picture in showing order; false at the end of the stream.
@@ -521,7 +565,11 @@ bool TsClip::decodeFrame(Frame& frame) {
         switch (h264_.pull(frame.yuv, hns, duration)) {
         case MftDecoder::Pull::Sample:
             if (padFromHns_ >= 0 && hns >= padFromHns_) {
-                videoEnded_ = true; // only the pushed-again pictures are left
+                // Only the pushed-again pictures are left: the end, or the new stream's start.
+                if (switching_ && startNewStream()) {
+                    break;
+                }
+                videoEnded_ = true;
                 return false;
             }
             frame.format = formatOf(h264_.subtype());
@@ -557,7 +605,9 @@ void TsClip::moveVideo(int64_t ms) {
     placeReader(video_, ms);
     h264_.flush();
     waitingForStart_ = true;
-    videoInputEnded_ = videoEnded_ = haveNext_ = currentReady_ = false;
+    videoInputEnded_ = videoEnded_ = haveNext_ = currentReady_ = switching_ = false;
+    newStreamUnit_.clear();
+    pushedSinceFlush_ = 0;
     padFromHns_ = -1;
     pads_ = 0;
     lastInputHns_ = 0;

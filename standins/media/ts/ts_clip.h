@@ -89,6 +89,7 @@ class TsClip final : public MediaSource {
     bool startVideo();
     bool decodeFrame(Frame& frame);
     bool pushVideo();
+    bool startNewStream();
     void moveVideo(int64_t ms);
     static bool drawable(const Frame& frame);
 
@@ -114,6 +115,11 @@ class TsClip final : public MediaSource {
     int64_t lastInputHns_ = 0;
     int64_t padFromHns_ = -1; // pushing lastStart_ again to get the held pictures out
     int pads_ = 0;
+    int pushedSinceFlush_ = 0;
+    // A unit of another picture size, held back until the pictures before it are out.
+    bool switching_ = false;
+    std::vector<uint8_t> newStreamUnit_;
+    int64_t newStreamHns_ = 0;
     bool videoEnded_ = false;
     Frame current_, next_;
     bool haveNext_ = false;
