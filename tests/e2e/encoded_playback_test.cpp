@@ -18,10 +18,6 @@ constexpr int kFrameMs = 1000 / mediagen::kCodedClipFps;
 // Lossy codecs move the bars' colours a little; a wrong conversion moves them far.
 constexpr int kColourTolerance = 40;
 
-mediagen::Rgb toMediagen(const Rgb& c) {
-    return {uint8_t(c.r), uint8_t(c.g), uint8_t(c.b)};
-}
-
 } // namespace
 
 class EncodedPlayback : public PluginHost, public testing::WithParamInterface<size_t> {
@@ -30,13 +26,7 @@ class EncodedPlayback : public PluginHost, public testing::WithParamInterface<si
 
     // What the video window shows, the pattern scaled to its size.
     mediagen::CodedReading onScreen() const {
-        const ScreenGrab grab(videoScreenRect());
-        return mediagen::readCodedFrame(
-            [&](int x, int y) {
-                return toMediagen(grab.at(x * grab.width() / mediagen::kCodedClipWidth,
-                                          y * grab.height() / mediagen::kCodedClipHeight));
-            },
-            mediagen::kCodedClipWidth, mediagen::kCodedClipHeight);
+        return readCodedFrame(ScreenGrab(videoScreenRect()));
     }
 
     // The snapshot the plug-in writes, read back from its file.
@@ -52,8 +42,7 @@ class EncodedPlayback : public PluginHost, public testing::WithParamInterface<si
             bmp.height != mediagen::kCodedClipHeight) {
             return {};
         }
-        return mediagen::readCodedFrame([&](int x, int y) { return toMediagen(bmp.pixel(x, y)); },
-                                        bmp.width, bmp.height);
+        return readCodedFrame(bmp);
     }
 
     // Waits until the screen shows the frame the snapshot holds; returns that frame.

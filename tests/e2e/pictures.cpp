@@ -126,3 +126,27 @@ BmpFile readBmp(const std::string& path) {
 }
 
 } // namespace e2e
+
+namespace e2e {
+namespace {
+
+mediagen::Rgb toMediagen(const Rgb& c) {
+    return {uint8_t(c.r), uint8_t(c.g), uint8_t(c.b)};
+}
+
+} // namespace
+
+mediagen::CodedReading readCodedFrame(const ScreenGrab& grab) {
+    return mediagen::readCodedFrame([&](int x, int y) { return toMediagen(grab.at(x, y)); },
+                                    grab.width(), grab.height());
+}
+
+mediagen::CodedReading readCodedFrame(const BmpFile& bmp) {
+    if (!bmp.loaded || bmp.bitCount != 24 || bmp.width <= 0 || bmp.height == 0) {
+        return {};
+    }
+    return mediagen::readCodedFrame([&](int x, int y) { return toMediagen(bmp.pixel(x, y)); },
+                                    bmp.width, bmp.height < 0 ? -bmp.height : bmp.height);
+}
+
+} // namespace e2e

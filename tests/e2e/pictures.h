@@ -2,6 +2,7 @@
 // parsed by their headers.
 #pragma once
 
+#include "coded_frame.h"
 #include "test_media.h"
 
 #include <windows.h>
@@ -59,5 +60,10 @@ struct BmpFile {
 };
 
 BmpFile readBmp(const std::string& path);
+
+// The coded frame (tools/mediagen/coded_frame.h) a picture shows, read at whatever size it has:
+// a grab of the screen, a 24-bit BMP file.
+mediagen::CodedReading readCodedFrame(const ScreenGrab& grab);
+mediagen::CodedReading readCodedFrame(const BmpFile& bmp);
 
 } // namespace e2e

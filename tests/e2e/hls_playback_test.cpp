@@ -1,0 +1,123 @@
+// HLS playlists as entries of the host's list, played through the plug-in and the real stand-in
+// engine from files beside them: what the host and the user see is what they see with a file.
+#include "coded_frame.h"
+#include "ffmpeg_media.h"
+#include "hls_sets.h"
+#include "pictures.h"
+#include "plugin_host.h"
+#include "test_media.h"
+
+#include <string>
+#include <vector>
+
+using namespace e2e;
+
+namespace {
+
+constexpr int kFrameMs = 1000 / mediagen::kCodedClipFps;
+constexpr int kColourTolerance = 40;
+
+} // namespace
+
+class HlsPlayback : public PluginHost {
+  protected:
+    // What the video window shows, the pattern scaled to its size.
+    mediagen::CodedReading onScreen() const {
+        return readCodedFrame(ScreenGrab(videoScreenRect()));
+    }
+
+    // The snapshot the plug-in writes, read back from its file: its size and what it shows.
+    mediagen::CodedReading inSnapshot(int& width) {
+        const std::string path = TestMedia::file("hls.bmp");
+        DeleteFileA(path.c_str());
+        width = 0;
+        if (call(VOD_SNAPSHOT, reinterpret_cast<intptr_t>(path.c_str())) != 1) {
+            return {};
+        }
+        const BmpFile bmp = readBmp(path);
+        DeleteFileA(path.c_str());
+        width = bmp.loaded ? bmp.width : 0;
+        return readCodedFrame(bmp);
+    }
+
+    void openList(const std::string& list) {
+        std::vector<char> text(list.begin(), list.end());
+        text.push_back('\0');
+        ASSERT_EQ(1, call(VOD_SET_PLAYLIST, reinterpret_cast<intptr_t>(text.data()), 0));
+    }
+};
+
+// A playlist of one variant and one without its end tag: each opens as one entry of the
+// segments' summed length, seeks to the segment holding the time, and ends into the next entry.
+TEST_F(HlsPlayback, MediaPlaylistsPlayAsOneEntryAndEndIntoTheNext) {
+    const std::string single = mediagen::hlsSet(TestMedia::folder(), mediagen::HlsSet::Single);
+    const std::string live = mediagen::hlsSet(TestMedia::folder(), mediagen::HlsSet::Live);
+    ASSERT_FALSE(single.empty() || live.empty()) << "ffmpeg could not make the sets";
+    initPlayer();
+    call(VOD_SET_AUTO_NEXT, 1);
+    call(VOD_SET_TIME_DISPLAY, 0);
+    openList(single + "|" + live + "|" + TestMedia::smallClip());
+    for (size_t entry = 1; entry <= 2; ++entry) {
+        SCOPED_TRACE(entry == 1 ? "one variant" : "no end tag");
+        ASSERT_TRUE(waitForNotification(NOTIFY_OPENED, 5000, entry)) << "the entry did not open";
+        EXPECT_EQ(entry == 1 ? single : live, notificationsOf(NOTIFY_OPENED).back().text);
+        EXPECT_EQ(320 << 16 | 240, call(VOD_GET_VIDEO_SIZE));
+        EXPECT_EQ(3, call(VOD_GET_DURATION)) << "three segments of a second";
+        int width = 0;
+        EXPECT_EQ(0, inSnapshot(width).frame) << "paused at the start after the open";
+        call(VOD_SEEK, 2);
+        EXPECT_EQ(2, call(VOD_GET_POSITION, -1));
+        const mediagen::CodedReading sought = inSnapshot(width);
+        EXPECT_EQ(2000 / kFrameMs, sought.frame) << sought;
+        ASSERT_TRUE(pumpUntil([&] { return onScreen().frame == sought.frame; }, 2000))
+            << "on screen: " << onScreen();
+        EXPECT_LE(onScreen().worstBarError, kColourTolerance) << onScreen();
+        call(VOD_PLAY);
+        ASSERT_TRUE(waitForNotification(NOTIFY_ENDED, 5000, entry)) << "the end never came";
+    }
+    ASSERT_TRUE(waitForNotification(NOTIFY_OPENED, 5000, 3)) << "the next entry never opened";
+    EXPECT_EQ(TestMedia::smallClip(), notificationsOf(NOTIFY_OPENED).back().text);
+}
+
+// A master playlist of three variants, read from files faster than any variant needs: it opens
+// on the lowest (160 x 120, the size the host lays out) and climbs to the highest, every
+// picture on screen a whole frame of the clip in the same place, none black.
+TEST_F(HlsPlayback, MasterPlaylistClimbsWithoutMovingOrBlankingThePicture) {
+    const std::string master = mediagen::hlsSet(TestMedia::folder(), mediagen::HlsSet::Ladder);
+    ASSERT_FALSE(master.empty()) << "ffmpeg could not make the set";
+    initPlayer();
+    call(VOD_SET_TIME_DISPLAY, 0);
+    openList(master);
+    ASSERT_EQ(1u, notificationsOf(NOTIFY_OPENED).size()) << "the master did not open";
+    EXPECT_EQ(160 << 16 | 120, call(VOD_GET_VIDEO_SIZE));
+    EXPECT_EQ(mediagen::kHlsLadderSeconds, call(VOD_GET_DURATION));
+    const RECT laidOut = videoScreenRect();
+    call(VOD_SET_PLAYBACK_RATE, 400); // four times as fast
+    call(VOD_PLAY);
+    std::vector<int> widths; // of the snapshots in turn, each once
+    int reads = 0, broken = 0;
+    mediagen::CodedReading worst;
+    pumpUntil(
+        [&] {
+            int width = 0;
+            inSnapshot(width);
+            if (width > 0 && (widths.empty() || widths.back() != width)) {
+                widths.push_back(width);
+            }
+            const mediagen::CodedReading shown = onScreen();
+            ++reads;
+            if (shown.frame < 0 || shown.worstBarError > kColourTolerance) {
+                ++broken;
+                worst = shown;
+            }
+            return !notificationsOf(NOTIFY_ENDED).empty();
+        },
+        15000);
+    ASSERT_FALSE(notificationsOf(NOTIFY_ENDED).empty()) << "the end never came";
+    EXPECT_EQ(widths, (std::vector<int>{160, 240, 320})) << "one step at a time, up only";
+    // A read made while a new frame is being copied to the window may catch two at once.
+    EXPECT_LE(broken, reads / 20) << "of " << reads << " reads; one: " << worst;
+    EXPECT_EQ(160 << 16 | 120, call(VOD_GET_VIDEO_SIZE)) << "the size reported at the open";
+    const RECT now = videoScreenRect();
+    EXPECT_TRUE(EqualRect(&laidOut, &now)) << "the video window moved";
+}
