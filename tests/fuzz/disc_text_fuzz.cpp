@@ -1,12 +1,15 @@
 // The stand-in navigator's disc description (disc.txt), its file paths, and where titles and
-// chapters of what it read lie on the timeline. Input: the text, then (after a zero byte) the
-// chapters' lengths, 4 bytes each, as the clips would report them.
+// chapters of what it read lie on the timeline. What the reader makes of a text is compared with
+// a plain reading written from the format (standins/nuvaro/README.md), and written back it reads
+// the same. Input: the text, then (after a zero byte) the chapters' lengths, 4 bytes each, as the
+// clips would report them.
 #include "fuzz_check.h"
 
 #include "media/player/timeline.h"
 #include "nuvaro/disc_layout.h"
 #include "nuvaro/disc_map.h"
 
+#include <ctype.h>
 #include <stddef.h>
 #include <stdint.h>
 #include <string.h>
@@ -15,6 +18,82 @@
 #include <vector>
 
 namespace {
+
+// ---- A plain reading of the same text ---------------------------------------------------------
+
+// One directive a line (lines end at LF; a CR before it is one of the spaces around the line):
+// a lower-case keyword, a space or tab, a value; blank lines and lines starting with '#' are
+// skipped. A disc needs a title, every title a chapter, and a chapter a title before it; an
+// unknown keyword or one without a value makes the text no disc. Without a name it is "Disc".
+struct PlainReading {
+    bool disc = false;
+    int badLine = 0; // the line that made it no disc, 0 when the disc as a whole is wrong
+    nuvaro::DiscLayout layout;
+};
+
+bool space(char c) {
+    return isspace(static_cast<unsigned char>(c)) != 0;
+}
+
+PlainReading readPlainly(const std::string& text) {
+    PlainReading r;
+    int lineNumber = 1;
+    for (size_t lineStart = 0;; ++lineNumber) {
+        size_t lineEnd = lineStart;
+        while (lineEnd < text.size() && text[lineEnd] != '\n') {
+            ++lineEnd;
+        }
+        size_t first = lineStart, last = lineEnd;
+        while (first < last && space(text[first])) {
+            ++first;
+        }
+        while (last > first && space(text[last - 1])) {
+            --last;
+        }
+        if (first < last && text[first] != '#') {
+            size_t keywordEnd = first;
+            while (keywordEnd < last && text[keywordEnd] != ' ' && text[keywordEnd] != '\t') {
+                ++keywordEnd;
+            }
+            size_t valueStart = keywordEnd;
+            while (valueStart < last && space(text[valueStart])) {
+                ++valueStart;
+            }
+            const std::string keyword = text.substr(first, keywordEnd - first);
+            const std::string value = text.substr(valueStart, last - valueStart);
+            if (value.empty()) {
+                r.badLine = lineNumber;
+                return r;
+            }
+            if (keyword == "disc") {
+                r.layout.name = value;
+            } else if (keyword == "title") {
+                r.layout.titles.push_back({value, {}});
+            } else if (keyword == "chapter" && !r.layout.titles.empty()) {
+                r.layout.titles.back().chapters.push_back(value);
+            } else if (keyword == "audio") {
+                r.layout.audioTracks.push_back(value);
+            } else if (keyword == "subtitle") {
+                r.layout.subtitles.push_back(value);
+            } else {
+                r.badLine = lineNumber;
+                return r;
+            }
+        }
+        if (lineEnd >= text.size()) {
+            break;
+        }
+        lineStart = lineEnd + 1;
+    }
+    r.disc = !r.layout.titles.empty();
+    for (const nuvaro::DiscTitle& title : r.layout.titles) {
+        r.disc = r.disc && !title.chapters.empty();
+    }
+    if (r.layout.name.empty()) {
+        r.layout.name = "Disc";
+    }
+    return r;
+}
 
 // The disc written back as a description: read again, it must give the same disc.
 std::string describe(const nuvaro::DiscLayout& disc) {
@@ -114,10 +193,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     nuvaro::DiscLayout disc;
     std::string error;
-    if (!nuvaro::parseDiscText(text, disc, error)) {
+    const bool read = nuvaro::parseDiscText(text, disc, error);
+    const PlainReading plain = readPlainly(text);
+    FUZZ_CHECK(read == plain.disc, std::string(read ? "a disc" : "no disc") +
+                                       ", a plain reading says otherwise: '" + printable(text) +
+                                       "'");
+    if (!read) {
         FUZZ_CHECK(!error.empty(), "a refused disc says why");
+        const std::string line = "line " + std::to_string(plain.badLine) + ": ";
+        FUZZ_CHECK(plain.badLine == 0 || error.compare(0, line.size(), line) == 0,
+                   "the refusal '" + printable(error) + "' names line " +
+                       std::to_string(plain.badLine));
         return 0;
     }
+    FUZZ_CHECK(sameDisc(disc, plain.layout),
+               "the disc read is not the one a plain reading finds in '" + printable(text) + "'");
     FUZZ_CHECK(!disc.name.empty() && !disc.titles.empty(), "a disc has a name and titles");
     for (const nuvaro::DiscTitle& title : disc.titles) {
         FUZZ_CHECK(!title.chapters.empty(), "every title has a chapter");
