@@ -13,18 +13,22 @@ if(QARNVOD_UBSAN_TRAP)
 endif()
 
 # qarnvod_wine_tests(<target> PREFIX <name> [FILTER <gtest filter>] [ENVIRONMENT <VAR=value>]
-#                    [COST <seconds>])
+#                    [COST <seconds>] [DISC <gtest filter>])
 # registers the program's tests as [ubsan.]<name>.<Suite>.<Test>, each with a slot and two
 # minutes. COST: about how long its longest tests take; CTest starts tests of a higher cost first,
 # so that the long ones do not start last and keep the run going alone (until a run has measured
-# every test: a fresh tree has no figures).
+# every test: a fresh tree has no figures). DISC: the tests of the filter play the DVD-Video disc
+# of the run (test_disc.cmake): they wait for the fixture that makes it and find it in their
+# environment, the others start at once.
 function(qarnvod_wine_tests target)
-    cmake_parse_arguments(PARSE_ARGV 1 arg "" "PREFIX;FILTER;ENVIRONMENT;COST" "")
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "PREFIX;FILTER;ENVIRONMENT;COST;DISC" "")
     get_filename_component(launcher ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../tools/wine-run.sh ABSOLUTE)
     set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR ${launcher})
     set(filter)
     if(arg_FILTER)
         set(filter TEST_FILTER ${arg_FILTER})
+    elseif(arg_DISC)
+        set(filter TEST_FILTER -${arg_DISC})
     endif()
     set(environment)
     if(arg_ENVIRONMENT)
@@ -41,6 +45,18 @@ function(qarnvod_wine_tests target)
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
         PROPERTIES RESOURCE_GROUPS wine:1 TIMEOUT 120 ${environment} ${cost})
+    if(arg_DISC)
+        include(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/test_disc.cmake)
+        gtest_discover_tests(${target}
+            TEST_PREFIX "${QARNVOD_WINE_TREE_PREFIX}${arg_PREFIX}."
+            TEST_FILTER ${arg_DISC}
+            TEST_LIST ${target}_${arg_PREFIX}_disc
+            DISCOVERY_MODE PRE_TEST
+            DISCOVERY_TIMEOUT 60
+            PROPERTIES RESOURCE_GROUPS wine:1 TIMEOUT 120 ${cost}
+                       FIXTURES_REQUIRED ${QARNVOD_DVD_FIXTURE}
+                       ENVIRONMENT ${QARNVOD_DVD_ENVIRONMENT})
+    endif()
 endfunction()
 
 # qarnvod_runtime_dependencies(<program> <target>...): what a test program loads or starts at run

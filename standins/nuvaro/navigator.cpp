@@ -1,24 +1,35 @@
-// Nuvaro.dll stand-in: the DVD navigator. A disc is a folder with disc.txt (README.md); all its
-// chapters play back to back in one MediaPlayer, so chapters follow each other without a gap
-// and the whole disc has one clock. Titles are stretches of that timeline.
+// Nuvaro.dll stand-in: the DVD navigator. It plays two kinds of disc (README.md):
+// - DVD-Video (a VIDEO_TS folder or a disc image, dvd/): each title is one clip of the player,
+//   its chapters are times in it, its audio and sub-picture streams are the disc's own;
+// - the navigator's own description (disc.txt): each chapter is a file of its own.
+// All clips of a disc play back to back in one MediaPlayer, so titles follow each other without
+// a gap and the whole disc has one clock. Titles are stretches of that timeline (disc_map.h).
 //
 // Threading: the operations run on the host's thread. The player's worker tells this object
-// when the shown chapter changes and when the disc ends; those handlers only read the title
+// when the shown clip changes and when the disc ends; those handlers only read the clip-to-title
 // table (under its own short lock) and post DVD_MSG_TITLE_CHANGED / DVD_MSG_ENDED to the window
-// given to init.
+// given to init. Audio and subtitle choices reach a DVD's clips on the worker through
+// TitleChoices.
 #include "DvdNavigator.h"
 
 #include "disc_layout.h"
 #include "disc_map.h"
+#include "dvd/disc_files_win.h"
+#include "dvd/disc_image.h"
+#include "dvd/stream_names.h"
+#include "dvd/title_clip.h"
+#include "dvd/video_ts.h"
 #include "media/library_links.h"
-#include "media/player/media_player.h"
 #include "media/picture/media_text.h"
+#include "media/player/media_player.h"
 
 #include <fstream>
 #include <new>
 #include <sstream>
 
 namespace {
+
+using namespace nuvaro::dvd;
 
 constexpr int kNoticeMs = 2000;
 
@@ -50,6 +61,25 @@ std::string minutesSeconds(int64_t ms) {
     return both.substr(both.find('/') + 2);
 }
 
+// The last part of a path (a folder's or a file's name, without an extension).
+std::string nameOf(const std::string& path, bool dropExtension) {
+    std::string name = path.substr(path.find_last_of("\\/") + 1);
+    const size_t dot = name.rfind('.');
+    if (dropExtension && dot != std::string::npos && dot > 0) {
+        name.resize(dot);
+    }
+    return name;
+}
+
+// A VIDEO_TS folder's disc is called by the folder that holds it.
+std::string folderDiscName(const std::string& videoTs) {
+    const size_t slash = videoTs.find_last_of("\\/");
+    const std::string parent =
+        slash == std::string::npos ? std::string() : videoTs.substr(0, slash);
+    const std::string name = nameOf(parent, false);
+    return name.empty() || name.back() == ':' ? "DVD" : name;
+}
+
 void clearMenu(HMENU menu) {
     while (GetMenuItemCount(menu) > 0) {
         if (!DeleteMenu(menu, 0, MF_BYPOSITION)) {
@@ -69,6 +99,12 @@ int32_t fillMenu(HMENU menu, UINT base, const std::vector<std::string>& items, i
     }
     return int32_t(items.size());
 }
+
+// A title's streams as the menus name them.
+struct TitleStreams {
+    std::vector<std::string> audio;
+    std::vector<std::string> subtitles;
+};
 
 class Navigator final : public DvdNavigator, private standin::PlayerEvents {
   public:
@@ -91,7 +127,7 @@ class Navigator final : public DvdNavigator, private standin::PlayerEvents {
 
     int32_t CLOSED_THISCALL setPath(const char* path) override {
         try {
-            return path != nullptr && load(discFolder(path)) ? 1 : 0;
+            return path != nullptr && load(path) ? 1 : 0;
         } catch (...) {
             return 0;
         }
@@ -166,7 +202,7 @@ class Navigator final : public DvdNavigator, private standin::PlayerEvents {
             return 0;
         }
         standin::TextScreen screen;
-        screen.heading = disc_.name + " - Titles";
+        screen.heading = name_ + " - Titles";
         for (int t = 0; t < map_.titleCount(); ++t) {
             screen.items.push_back(titleLine(t));
         }
@@ -181,12 +217,13 @@ class Navigator final : public DvdNavigator, private standin::PlayerEvents {
         if (!loaded_) {
             return 0;
         }
+        const TitleStreams& streams = streamsOf(currentTitle());
         standin::TextScreen screen;
-        screen.heading = disc_.name;
+        screen.heading = name_;
         screen.items.push_back("Play");
         screen.items.push_back("Titles (" + std::to_string(map_.titleCount()) + ")");
-        screen.items.push_back("Audio: " + trackName(disc_.audioTracks, audio_));
-        screen.items.push_back("Subtitles: " + trackName(disc_.subtitles, subtitle_));
+        screen.items.push_back("Audio: " + nameIn(streams.audio, shownAudio()));
+        screen.items.push_back("Subtitles: " + nameIn(streams.subtitles, shownSubtitle()));
         screen.highlighted = 0;
         screen.footer = "Root menu";
         player_->pause();
@@ -195,22 +232,26 @@ class Navigator final : public DvdNavigator, private standin::PlayerEvents {
     }
 
     int32_t CLOSED_THISCALL selectSubtitle(int32_t index) override {
-        if (index < 0 || size_t(index) >= disc_.subtitles.size()) {
+        const TitleStreams& streams = streamsOf(currentTitle());
+        if (index < 0 || size_t(index) >= streams.subtitles.size()) {
             return 0;
         }
         // Choosing the stream on show again turns subtitles off.
-        subtitle_ = index == subtitle_ ? -1 : index;
+        subtitle_ = index == shownSubtitle() ? -1 : index;
+        choices_->subtitle = subtitle_;
         updateCaptions();
-        player_->setNotice("Subtitles: " + trackName(disc_.subtitles, subtitle_), kNoticeMs);
+        player_->setNotice("Subtitles: " + nameIn(streams.subtitles, shownSubtitle()), kNoticeMs);
         return 1;
     }
 
     int32_t CLOSED_THISCALL selectAudio(int32_t index) override {
-        if (index < 0 || size_t(index) >= disc_.audioTracks.size()) {
+        const TitleStreams& streams = streamsOf(currentTitle());
+        if (index < 0 || size_t(index) >= streams.audio.size()) {
             return 0;
         }
         audio_ = index;
-        player_->setNotice("Audio: " + disc_.audioTracks[size_t(index)], kNoticeMs);
+        choices_->audio = index;
+        player_->setNotice("Audio: " + streams.audio[size_t(index)], kNoticeMs);
         return 1;
     }
 
@@ -235,11 +276,13 @@ class Navigator final : public DvdNavigator, private standin::PlayerEvents {
     }
 
     int32_t CLOSED_THISCALL fillSubtitleMenu(HMENU menu) override {
-        return fillMenu(menu, DVD_SUBTITLE_COMMAND_BASE, disc_.subtitles, subtitle_);
+        return fillMenu(menu, DVD_SUBTITLE_COMMAND_BASE, streamsOf(currentTitle()).subtitles,
+                        shownSubtitle());
     }
 
     int32_t CLOSED_THISCALL fillAudioMenu(HMENU menu) override {
-        return fillMenu(menu, DVD_AUDIO_COMMAND_BASE, disc_.audioTracks, audio_);
+        return fillMenu(menu, DVD_AUDIO_COMMAND_BASE, streamsOf(currentTitle()).audio,
+                        shownAudio());
     }
 
     int32_t CLOSED_THISCALL getVideoAttributes(DvdVideoAttributes* attributes) override {
@@ -250,6 +293,11 @@ class Navigator final : public DvdNavigator, private standin::PlayerEvents {
             return 0;
         }
         *attributes = DvdVideoAttributes{};
+        const int title = currentTitle();
+        if (!videos_.empty() && title >= 0) {
+            describeVideo(videos_[size_t(title)], *attributes);
+            return 1;
+        }
         attributes->words[DVD_ATTR_WIDTH_WORD] = uint32_t(width);
         attributes->words[DVD_ATTR_HEIGHT_WORD] = uint32_t(height);
         return 1;
@@ -273,13 +321,131 @@ class Navigator final : public DvdNavigator, private standin::PlayerEvents {
     }
 
   private:
-    static std::string discFolder(const char* path) { return nuvaro::discFolderOf(path); }
-
-    static std::string trackName(const std::vector<std::string>& names, int index) {
+    static std::string nameIn(const std::vector<std::string>& names, int index) {
         return index >= 0 && size_t(index) < names.size() ? names[size_t(index)] : "Off";
     }
 
-    bool load(const std::string& folder) {
+    // DirectShow's DVD video attributes, with the source width of a 16:9 title given at square
+    // pixels (1024 x 576, 853 x 480): the plug-in lays the picture out from width and height.
+    static void describeVideo(const VideoAttributes& video, DvdVideoAttributes& out) {
+        enum {
+            kPanScan,
+            kLetterbox,
+            kAspectX,
+            kAspectY,
+            kFrameRate,
+            kFrameHeight,
+            kCompression,
+            kLine21First,
+            kLine21Second,
+            kWidth,
+            kHeight,
+            kLetterboxed,
+            kFilm
+        };
+        out.words[kPanScan] = video.panScanPermitted;
+        out.words[kLetterbox] = video.letterboxPermitted;
+        out.words[kAspectX] = video.wide ? 16 : 4;
+        out.words[kAspectY] = video.wide ? 9 : 3;
+        out.words[kFrameRate] = video.pal ? 50 : 60;
+        out.words[kFrameHeight] = video.pal ? 576 : 480;
+        out.words[kCompression] = video.mpeg2 ? 2 : 1;
+        out.words[kLine21First] = video.line21First;
+        out.words[kLine21Second] = video.line21Second;
+        out.words[kWidth] = uint32_t(video.wide ? video.height * 16 / 9 : video.width);
+        out.words[kHeight] = uint32_t(video.height);
+        out.words[kLetterboxed] = video.letterboxed;
+        out.words[kFilm] = video.film;
+        static_assert(int(kWidth) == int(DVD_ATTR_WIDTH_WORD) &&
+                          int(kHeight) == int(DVD_ATTR_HEIGHT_WORD),
+                      "the words the plug-in reads");
+    }
+
+    bool load(const std::string& path) {
+        const DiscLocation where = locateWindowsDisc(path);
+        switch (where.kind) {
+        case DiscKind::DiscText:
+            return loadDescription(where.path);
+        case DiscKind::VideoTs:
+            return loadVideoDisc(folderFiles(where.path), folderDiscName(where.path));
+        case DiscKind::Image:
+            return loadImage(where.path);
+        case DiscKind::None:
+            break;
+        }
+        return false;
+    }
+
+    bool loadImage(const std::string& path) {
+        std::shared_ptr<ByteReader> image = openWindowsFile(path);
+        std::vector<ImageFile> files;
+        std::string volume;
+        if (image == nullptr || !readVideoTsDirectory(*image, files, &volume)) {
+            return false;
+        }
+        return loadVideoDisc(std::make_shared<ImageFiles>(image, std::move(files)),
+                             volume.empty() ? nameOf(path, true) : volume);
+    }
+
+    bool loadVideoDisc(std::shared_ptr<DiscFiles> files, const std::string& name) {
+        VideoTsDisc disc;
+        std::string why;
+        if (!disc.open(std::move(files), why)) {
+            OutputDebugStringA(("Nuvaro: the disc is refused: " + why + "\n").c_str());
+            return false;
+        }
+        auto choices = std::make_shared<TitleChoices>();
+        auto openTitles = std::make_shared<OpenTitles>();
+        std::vector<standin::ClipOpener> clips;
+        std::vector<std::vector<nuvaro::ChapterPlace>> chapters;
+        std::vector<TitleStreams> streams;
+        std::vector<VideoAttributes> videos;
+        for (size_t t = 0; t < disc.titles().size(); ++t) {
+            const Title& title = disc.titles()[t];
+            TitlePlayback playback{title, disc.titleBytes(int(t)), disc.unitStarts(int(t))};
+            // The first title opens at once: a disc whose first title does not play is refused.
+            clips.push_back([playback, choices, openTitles,
+                             first = t == 0]() -> std::unique_ptr<standin::MediaSource> {
+                std::unique_ptr<TitleClip> clip(new TitleClip(playback, choices, openTitles));
+                if (first && !clip->openReader()) {
+                    return nullptr;
+                }
+                return clip;
+            });
+            std::vector<nuvaro::ChapterPlace> places;
+            for (int64_t start : title.chapterStarts) {
+                places.push_back({int(t), start});
+            }
+            chapters.push_back(places);
+            TitleStreams named;
+            for (size_t a = 0; a < title.audio.size(); ++a) {
+                named.audio.push_back(audioStreamName(title.audio[a], int(a)));
+            }
+            for (size_t s = 0; s < title.subpictures.size(); ++s) {
+                named.subtitles.push_back(subpictureStreamName(title.subpictures[s], int(s)));
+            }
+            streams.push_back(named);
+            videos.push_back(title.video);
+        }
+        std::vector<int> clipTitles;
+        for (size_t t = 0; t < clips.size(); ++t) {
+            clipTitles.push_back(int(t));
+        }
+        if (!openClips(clips, clipTitles)) {
+            return false;
+        }
+        map_ = nuvaro::DiscMap(chapters, player_->timeline());
+        name_ = name;
+        titleNames_.clear();
+        streams_ = std::move(streams);
+        videos_ = std::move(videos);
+        captionNames_.clear();
+        choices_ = choices;
+        started();
+        return true;
+    }
+
+    bool loadDescription(const std::string& folder) {
         std::string text;
         std::string error;
         nuvaro::DiscLayout disc;
@@ -289,32 +455,55 @@ class Navigator final : public DvdNavigator, private standin::PlayerEvents {
         }
         std::vector<std::string> files;
         std::vector<int> chapters;
+        std::vector<int> clipTitles;
         for (const nuvaro::DiscTitle& title : disc.titles) {
             chapters.push_back(int(title.chapters.size()));
             for (const std::string& chapter : title.chapters) {
                 files.push_back(nuvaro::discFilePath(folder, chapter));
+                clipTitles.push_back(int(chapters.size()) - 1);
             }
         }
+        std::vector<standin::ClipOpener> clips;
+        for (const std::string& file : files) {
+            clips.push_back([file] { return standin::openMediaSource(file); });
+        }
+        if (!openClips(clips, clipTitles)) {
+            return false;
+        }
+        map_ = nuvaro::DiscMap(chapters, player_->timeline());
+        name_ = disc.name;
+        titleNames_.clear();
+        for (const nuvaro::DiscTitle& title : disc.titles) {
+            titleNames_.push_back(title.name);
+        }
+        // The chapters' own sound plays for every audio track.
+        streams_.assign(disc.titles.size(), TitleStreams{disc.audioTracks, disc.subtitles});
+        videos_.clear();
+        captionNames_ = disc.subtitles;
+        choices_ = std::make_shared<TitleChoices>();
+        started();
+        return true;
+    }
+
+    // Opens the disc's clips in the player; clipTitles: the title of each clip.
+    bool openClips(const std::vector<standin::ClipOpener>& clips,
+                   const std::vector<int>& clipTitles) {
         {
-            // Before the player opens: its worker reports the first chapter right after.
+            // Before the player opens: its worker reports the first clip right after.
             standin::Locked l(mapLock_);
-            clipTitles_.clear();
-            for (size_t t = 0; t < chapters.size(); ++t) {
-                clipTitles_.insert(clipTitles_.end(), size_t(chapters[t]), int(t));
-            }
+            clipTitles_ = clipTitles;
             reportedTitle_ = -1;
         }
         loaded_ = false;
-        if (!player_->open(window_, files)) {
-            return false;
-        }
-        disc_ = disc;
-        map_ = nuvaro::DiscMap(chapters, player_->timeline());
+        return player_->open(window_, clips);
+    }
+
+    // A disc is loaded: its first audio track, no subtitles.
+    void started() {
         subtitle_ = -1;
         audio_ = 0;
         loaded_ = true;
         updateCaptions();
-        return true;
     }
 
     int playFrom(int64_t position) {
@@ -325,24 +514,47 @@ class Navigator final : public DvdNavigator, private standin::PlayerEvents {
 
     int currentTitle() { return loaded_ ? map_.titleAt(player_->position()) : -1; }
 
+    const TitleStreams& streamsOf(int title) const {
+        static const TitleStreams none;
+        return title >= 0 && size_t(title) < streams_.size() ? streams_[size_t(title)] : none;
+    }
+
+    // The audio stream the current title plays: the one chosen, or its first when it has fewer.
+    int shownAudio() {
+        const TitleStreams& streams = streamsOf(currentTitle());
+        return size_t(audio_) < streams.audio.size() ? audio_ : streams.audio.empty() ? -1 : 0;
+    }
+
+    int shownSubtitle() {
+        const TitleStreams& streams = streamsOf(currentTitle());
+        return subtitle_ >= 0 && size_t(subtitle_) < streams.subtitles.size() ? subtitle_ : -1;
+    }
+
     int fps() {
         const int period = player_->framePeriodMs();
         return period > 0 ? 1000 / period : 25;
     }
 
     std::string titleLine(int title) {
-        return "Title " + std::to_string(title + 1) + ": " + disc_.titles[size_t(title)].name +
-               " (" + minutesSeconds(map_.titleLength(title)) + ")";
+        const std::string length = minutesSeconds(map_.titleLength(title));
+        if (size_t(title) < titleNames_.size()) {
+            return "Title " + std::to_string(title + 1) + ": " + titleNames_[size_t(title)] + " (" +
+                   length + ")";
+        }
+        const int chapters = map_.chapterCount(title);
+        return "Title " + std::to_string(title + 1) + " (" + length + ", " +
+               std::to_string(chapters) + (chapters == 1 ? " chapter)" : " chapters)");
     }
 
-    // The subtitle stream "shows" which title and chapter is playing.
+    // A disc.txt disc's subtitle stream "shows" which title and chapter is playing.
     void updateCaptions() {
         std::vector<std::string> captions;
-        for (int t = 0; subtitle_ >= 0 && t < map_.titleCount(); ++t) {
+        for (int t = 0;
+             subtitle_ >= 0 && size_t(subtitle_) < captionNames_.size() && t < map_.titleCount();
+             ++t) {
             for (int c = 0; c < map_.chapterCount(t); ++c) {
-                captions.push_back("[" + disc_.subtitles[size_t(subtitle_)] + "] " +
-                                   disc_.titles[size_t(t)].name + ", chapter " +
-                                   std::to_string(c + 1));
+                captions.push_back("[" + captionNames_[size_t(subtitle_)] + "] " +
+                                   titleNames_[size_t(t)] + ", chapter " + std::to_string(c + 1));
             }
         }
         player_->setCaptions(captions);
@@ -374,10 +586,15 @@ class Navigator final : public DvdNavigator, private standin::PlayerEvents {
 
     HWND window_ = nullptr;
     bool loaded_ = false;
-    nuvaro::DiscLayout disc_;
+    std::string name_;
+    std::vector<std::string> titleNames_;   // a disc.txt disc's; a DVD's titles have numbers
+    std::vector<TitleStreams> streams_;     // per title
+    std::vector<VideoAttributes> videos_;   // a DVD's titles'
+    std::vector<std::string> captionNames_; // a disc.txt disc's subtitles, drawn as captions
     nuvaro::DiscMap map_;
     int subtitle_ = -1;
     int audio_ = 0;
+    std::shared_ptr<TitleChoices> choices_ = std::make_shared<TitleChoices>();
     DvdTimeCode current_{};
 
     standin::CriticalSection mapLock_; // the worker's view of titles

@@ -8,6 +8,8 @@ const char* const kLibraries[] = {"Brastel.dll", "Velunor.dll", "Tamsic.dll", "N
 constexpr int kDvdNavigationPosition = 9;
 constexpr int kTitlesPosition = 6;
 constexpr int kChaptersPosition = 7;
+constexpr int kSubtitlesPosition = 9;
+constexpr int kAudioPosition = 10;
 
 PluginHost* current; // the running test, for the window procedure, the hook and the timer
 DvdMenuItems* popupReading;
@@ -260,6 +262,9 @@ void CALLBACK PluginHost::popupTimerProc(HWND, UINT, UINT_PTR timer, DWORD) {
     popupReading->titles = itemTexts(dvd != nullptr ? GetSubMenu(dvd, kTitlesPosition) : nullptr);
     popupReading->chapters =
         itemTexts(dvd != nullptr ? GetSubMenu(dvd, kChaptersPosition) : nullptr);
+    popupReading->subtitles =
+        itemTexts(dvd != nullptr ? GetSubMenu(dvd, kSubtitlesPosition) : nullptr);
+    popupReading->audio = itemTexts(dvd != nullptr ? GetSubMenu(dvd, kAudioPosition) : nullptr);
     popupReading->popupSeen = true;
     KillTimer(nullptr, timer);
     EndMenu();

@@ -34,6 +34,8 @@ struct DvdMenuItems {
     bool popupSeen = false;
     std::vector<std::string> titles;
     std::vector<std::string> chapters;
+    std::vector<std::string> subtitles;
+    std::vector<std::string> audio;
 };
 
 class PluginHost : public testing::Test {
@@ -76,8 +78,8 @@ class PluginHost : public testing::Test {
     // timeoutMs; returns that picture, or the last one read.
     e2e::QuadrantReading waitForSteadyPicture(int steadyMs, int timeoutMs = 5000);
 
-    // Opens the context menu with a right click on the video window and reads the DVD title
-    // and chapter submenus from the popup while it is open, then closes it.
+    // Opens the context menu with a right click on the video window and reads the DVD title,
+    // chapter, subtitle and audio submenus from the popup while it is open, then closes it.
     DvdMenuItems readDvdMenusFromPopup();
 
   private:

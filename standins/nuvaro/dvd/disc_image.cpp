@@ -2,6 +2,7 @@
 
 #include "media/little_endian.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace nuvaro::dvd {
@@ -180,6 +181,9 @@ struct Udf {
     // A d-string: 8 bits a character, or 16 (big-endian) with compression 16.
     static std::string nameOf(const uint8_t* p, size_t length) {
         std::string name;
+        if (length == 0) {
+            return name;
+        }
         if (p[0] == 8) {
             name.assign(reinterpret_cast<const char*>(p + 1), length - 1);
         } else if (p[0] == 16) {
@@ -192,7 +196,7 @@ struct Udf {
     }
 };
 
-bool readUdf(ByteReader& image, std::vector<ImageFile>& files) {
+bool readUdf(ByteReader& image, std::vector<ImageFile>& files, std::string& volumeName) {
     uint8_t d[kSectorSize];
     if (!readSector(image, 256, d) || !hasTag(d, kAnchor)) {
         return false;
@@ -216,6 +220,8 @@ bool readUdf(ByteReader& image, std::vector<ImageFile>& files) {
                 return false;
             }
             fileSetBlock = readLe32(d + 252);
+            // A d-string of 128 bytes: its last byte says how many are used.
+            volumeName = Udf::nameOf(d + 84, std::min<size_t>(d[84 + 127], 127));
             volume = true;
         }
     }
@@ -296,7 +302,7 @@ bool listIso(ByteReader& image, uint32_t sector, uint32_t length, std::vector<Is
     return true;
 }
 
-bool readIso9660(ByteReader& image, std::vector<ImageFile>& files) {
+bool readIso9660(ByteReader& image, std::vector<ImageFile>& files, std::string& volumeName) {
     uint8_t d[kSectorSize];
     for (uint64_t sector = 16; sector < 16 + kMaxDescriptors; ++sector) {
         if (!readSector(image, sector, d) ||
@@ -310,6 +316,8 @@ bool readIso9660(ByteReader& image, std::vector<ImageFile>& files) {
     if (readLe16(d + 128) != kSectorSize) {
         return false;
     }
+    volumeName.assign(reinterpret_cast<const char*>(d + 40), 32);
+    volumeName.erase(volumeName.find_last_not_of(' ') + 1);
     std::vector<IsoRecord> root;
     if (!listIso(image, readLe32(d + 156 + 2), readLe32(d + 156 + 10), root)) {
         return false;
@@ -343,13 +351,19 @@ bool readIso9660(ByteReader& image, std::vector<ImageFile>& files) {
 
 } // namespace
 
-bool readVideoTsDirectory(ByteReader& image, std::vector<ImageFile>& files) {
+bool readVideoTsDirectory(ByteReader& image, std::vector<ImageFile>& files, std::string* volume) {
+    std::string name;
     files.clear();
-    if (readUdf(image, files)) {
-        return true;
+    bool read = readUdf(image, files, name);
+    if (!read) {
+        files.clear();
+        name.clear();
+        read = readIso9660(image, files, name);
     }
-    files.clear();
-    return readIso9660(image, files);
+    if (read && volume != nullptr) {
+        *volume = name;
+    }
+    return read;
 }
 
 std::shared_ptr<ByteReader> ImageFiles::open(const std::string& name) {

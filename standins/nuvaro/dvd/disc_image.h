@@ -17,9 +17,10 @@ struct ImageFile {
     std::vector<Extent> extents; // in the image, in file order
 };
 
-// The files of the image's VIDEO_TS folder; false when the image has no readable directory or
-// no VIDEO_TS in it.
-bool readVideoTsDirectory(ByteReader& image, std::vector<ImageFile>& files);
+// The files of the image's VIDEO_TS folder, and the volume's name if volume is given; false
+// when the image has no readable directory or no VIDEO_TS in it.
+bool readVideoTsDirectory(ByteReader& image, std::vector<ImageFile>& files,
+                          std::string* volume = nullptr);
 
 // The VIDEO_TS files of an image, each read through its extents.
 class ImageFiles final : public DiscFiles {

@@ -2,6 +2,9 @@
 
 #include "nuvaro/dvd/byte_reader.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace nuvaro::dvd {
 namespace {
 
@@ -73,6 +76,58 @@ void filterPack(uint8_t* pack, const PackChoice& choice) {
             packet[3] = kPadding;
         }
     });
+}
+
+bool FilteredPacks::loadPack(uint64_t pack) {
+    if (pack == loaded_) {
+        return true;
+    }
+    const uint64_t at = pack * kSectorSize;
+    const size_t length = size_t(std::min<uint64_t>(kSectorSize, title_->size() - at));
+    loaded_ = UINT64_MAX;
+    if (!title_->read(at, pack_, length)) {
+        return false;
+    }
+    if (length == kSectorSize) {
+        filterPack(pack_, choice_);
+    }
+    loaded_ = pack;
+    return true;
+}
+
+bool FilteredPacks::read(uint64_t offset, void* out, size_t size) {
+    if (offset > title_->size() || size > title_->size() - offset) {
+        return false;
+    }
+    auto* to = static_cast<uint8_t*>(out);
+    while (size > 0) {
+        const uint64_t pack = offset / kSectorSize;
+        const size_t within = size_t(offset % kSectorSize);
+        if (within == 0 && size >= kSectorSize) {
+            // Whole packs straight into the caller's buffer, filtered there.
+            const size_t whole = size / kSectorSize * kSectorSize;
+            if (!title_->read(offset, to, whole)) {
+                return false;
+            }
+            for (size_t p = 0; p < whole; p += kSectorSize) {
+                filterPack(to + p, choice_);
+            }
+            to += whole;
+            offset += whole;
+            size -= whole;
+            continue;
+        }
+        // Part of a pack: through the pack kept here.
+        if (!loadPack(pack)) {
+            return false;
+        }
+        const size_t part = std::min(size, kSectorSize - within);
+        std::memcpy(to, pack_ + within, part);
+        to += part;
+        offset += part;
+        size -= part;
+    }
+    return true;
 }
 
 bool packIsScrambled(const uint8_t* pack) {

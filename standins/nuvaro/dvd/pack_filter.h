@@ -6,9 +6,11 @@
 // padded too: it would decode as noise.
 #pragma once
 
+#include "nuvaro/dvd/byte_reader.h"
 #include "nuvaro/dvd/ifo.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace nuvaro::dvd {
 
@@ -25,6 +27,25 @@ int audioPacketId(AudioCoding coding, int stream);
 
 // Rewrites one 2048-byte pack as the choice says.
 void filterPack(uint8_t* pack, const PackChoice& choice);
+
+// A title's bytes with every whole pack filtered as the choice says. Not for use by several
+// threads at once (each reader has its own); the title's bytes may be.
+class FilteredPacks final : public ByteReader {
+  public:
+    FilteredPacks(std::shared_ptr<ByteReader> title, const PackChoice& choice)
+        : title_(std::move(title)), choice_(choice) {}
+
+    uint64_t size() const override { return title_->size(); }
+    bool read(uint64_t offset, void* out, size_t size) override;
+
+  private:
+    bool loadPack(uint64_t pack);
+
+    std::shared_ptr<ByteReader> title_;
+    PackChoice choice_;
+    uint64_t loaded_ = UINT64_MAX; // the pack in pack_
+    uint8_t pack_[kSectorSize];
+};
 
 // True when a packet of the pack is scrambled.
 bool packIsScrambled(const uint8_t* pack);

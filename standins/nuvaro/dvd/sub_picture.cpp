@@ -229,9 +229,10 @@ void SubpictureAssembler::reset() {
     expected_ = 0;
 }
 
-void blendSubpicture(const SubpictureUnit& unit, int frameWidth, int frameHeight, uint32_t* pixels,
-                     int width, int height, int stride) {
-    if (frameWidth <= 0 || frameHeight <= 0 || width <= 0 || height <= 0 || unit.pixels.empty()) {
+void blendSubpicture(const SubpictureUnit& unit, int frameWidth, int frameHeight, uint8_t* topRow,
+                     int width, int height, ptrdiff_t rowStep, int pixelBytes) {
+    if (frameWidth <= 0 || frameHeight <= 0 || width <= 0 || height <= 0 || unit.pixels.empty() ||
+        pixelBytes < 3) {
         return;
     }
     // Each target pixel whose centre falls into the area takes the unit's pixel there.
@@ -245,7 +246,7 @@ void blendSubpicture(const SubpictureUnit& unit, int frameWidth, int frameHeight
             continue;
         }
         const uint32_t* from = unit.pixels.data() + size_t(sy) * size_t(unit.width);
-        uint32_t* to = pixels + size_t(ty) * size_t(stride);
+        uint8_t* row = topRow + ptrdiff_t(ty) * rowStep;
         for (int64_t tx = std::max<int64_t>(left, 0); tx < std::min<int64_t>(right, width); ++tx) {
             const int64_t sx = (tx * frameWidth + frameWidth / 2) / width - unit.x;
             if (sx < 0 || sx >= unit.width) {
@@ -253,16 +254,11 @@ void blendSubpicture(const SubpictureUnit& unit, int frameWidth, int frameHeight
             }
             const uint32_t over = from[sx];
             const uint32_t alpha = over >> 24;
-            if (alpha == 0) {
-                continue;
+            uint8_t* to = row + size_t(tx) * size_t(pixelBytes);
+            for (int c = 0; alpha != 0 && c < 3; ++c) {
+                const uint32_t a = over >> (8 * c) & 0xFF;
+                to[c] = uint8_t((a * alpha + to[c] * (255 - alpha) + 127) / 255);
             }
-            const uint32_t under = to[tx];
-            uint32_t mixed = 0;
-            for (int shift = 0; shift < 24; shift += 8) {
-                const uint32_t a = over >> shift & 0xFF, b = under >> shift & 0xFF;
-                mixed |= ((a * alpha + b * (255 - alpha) + 127) / 255) << shift;
-            }
-            to[tx] = mixed | (under & 0xFF000000);
         }
     }
 }

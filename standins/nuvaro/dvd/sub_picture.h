@@ -49,9 +49,11 @@ class SubpictureAssembler {
     int64_t pts_ = 0;
 };
 
-// Draws a unit's pixels over a picture of 32-bit pixels (blue, green, red, unused) of any size,
-// top row first, scaled from the sub-picture's frame (frameWidth x frameHeight).
-void blendSubpicture(const SubpictureUnit& unit, int frameWidth, int frameHeight, uint32_t* pixels,
-                     int width, int height, int stride);
+// Draws a unit's pixels over a picture of any size, scaled from the sub-picture's frame
+// (frameWidth x frameHeight): pixels of pixelBytes bytes (3 or 4: blue, green, red, and in 4 a
+// byte left as it is), top row at topRow, each next row rowStep bytes on (negative for a
+// bottom-up bitmap).
+void blendSubpicture(const SubpictureUnit& unit, int frameWidth, int frameHeight, uint8_t* topRow,
+                     int width, int height, ptrdiff_t rowStep, int pixelBytes);
 
 } // namespace nuvaro::dvd
