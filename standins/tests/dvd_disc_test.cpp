@@ -295,6 +295,30 @@ TEST_F(DvdDisc, TitleSetsGoOnInTheirNextVobFile) {
     EXPECT_TRUE(bytesA == bytesB);
 }
 
+// The video object units' table out of order (the fuzzer's finding): what breaks the order is
+// passed over, the units found lie in their title in order.
+TEST_F(DvdDisc, UnitsOutOfOrderArePassedOver) {
+    VideoTsDisc whole;
+    ASSERT_TRUE(openFolder(whole));
+    const std::vector<uint64_t> units = whole.unitStarts(0);
+    ASSERT_GT(units.size(), 3u);
+    DiscCopy copy;
+    uint8_t sector[4];
+    ASSERT_TRUE(
+        dvd_test::FileBytes::open(copy.file("VTS_01_0.IFO").string())->read(0xE4, sector, 4));
+    // The table's third entry made the first's (0).
+    for (const char* file : {"VTS_01_0.IFO", "VTS_01_0.BUP"}) {
+        copy.overwrite(file, uint64_t(readBe32(sector)) * kSectorSize + 4 + 2 * 4,
+                       std::string(4, '\0'));
+    }
+    VideoTsDisc disc;
+    std::string why;
+    ASSERT_TRUE(copy.open(disc, why)) << why;
+    std::vector<uint64_t> expected = units;
+    expected.erase(expected.begin() + 2);
+    EXPECT_EQ(disc.unitStarts(0), expected);
+}
+
 // Cells that point past the end of the VOB files: the title ends where the data does.
 TEST_F(DvdDisc, TitleIsCutWhereItsDataEnds) {
     DiscCopy copy;

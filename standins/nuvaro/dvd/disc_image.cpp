@@ -349,6 +349,21 @@ bool readIso9660(ByteReader& image, std::vector<ImageFile>& files, std::string& 
     return false;
 }
 
+// A folder holds one file of a name: of two entries the first stands.
+void dropRepeatedNames(std::vector<ImageFile>& files) {
+    std::vector<ImageFile> kept;
+    for (ImageFile& file : files) {
+        bool seen = false;
+        for (const ImageFile& earlier : kept) {
+            seen = seen || earlier.name == file.name;
+        }
+        if (!seen) {
+            kept.push_back(std::move(file));
+        }
+    }
+    files.swap(kept);
+}
+
 } // namespace
 
 bool readVideoTsDirectory(ByteReader& image, std::vector<ImageFile>& files, std::string* volume) {
@@ -360,6 +375,7 @@ bool readVideoTsDirectory(ByteReader& image, std::vector<ImageFile>& files, std:
         name.clear();
         read = readIso9660(image, files, name);
     }
+    dropRepeatedNames(files);
     if (read && volume != nullptr) {
         *volume = name;
     }

@@ -233,7 +233,11 @@ void parseUnitStarts(const Table& t, TitleSet& set) {
     }
     const uint64_t end = uint64_t(o) + t.u32(o) + 1;
     for (uint64_t at = o + 4; at + 4 <= end && at + 4 <= t.size(); at += 4) {
-        set.vobuSectors.push_back(t.u32(size_t(at)));
+        // In the order of the VOB files; an entry out of that order is passed over.
+        const uint32_t sector = t.u32(size_t(at));
+        if (set.vobuSectors.empty() || sector > set.vobuSectors.back()) {
+            set.vobuSectors.push_back(sector);
+        }
     }
 }
 

@@ -104,7 +104,7 @@ struct TitleSet {
     std::vector<SubpictureAttributes> subpictures;
     std::vector<ProgramChain> chains;
     std::vector<std::vector<PartOfTitle>> titles; // chapters of each title of the set
-    std::vector<uint32_t> vobuSectors;            // where each video object unit starts
+    std::vector<uint32_t> vobuSectors;            // where each video object unit starts, rising
 };
 
 // False, with why, when the bytes are no such file or a table of it lies outside them.

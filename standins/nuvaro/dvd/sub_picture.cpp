@@ -170,8 +170,9 @@ bool decodeSubpicture(const uint8_t* data, size_t size, int64_t pts, const uint3
         }
         sequence = following;
     }
-    if (!started || x0 < 0 || x1 < x0 || y1 < y0 || fields[0] == 0 || fields[1] == 0 ||
-        x1 - x0 >= kMaxSide || y1 - y0 >= kMaxSide) {
+    // A unit stopped before it starts never shows.
+    if (!started || (unit.endPts >= 0 && unit.endPts < unit.startPts) || x0 < 0 || x1 < x0 ||
+        y1 < y0 || fields[0] == 0 || fields[1] == 0 || x1 - x0 >= kMaxSide || y1 - y0 >= kMaxSide) {
         return false;
     }
     unit.x = x0;
