@@ -392,6 +392,14 @@ int showDvdMenu(bool rootMenu) {
     return 1;
 }
 
+int chooseDvdSubtitle(int stream) {
+    if (!app().dvdMode) {
+        return 0;
+    }
+    SendMessageA(app().pane, WM_COMMAND, VOD_MENU_DVD_SUBTITLE_BASE + WPARAM(stream), 0);
+    return 1;
+}
+
 int takeSnapshot(const std::string& path) {
     HostApp& a = app();
     std::string file = path;

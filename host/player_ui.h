@@ -43,6 +43,7 @@ int setVolume(int volume); // 0..65535
 int setMute(bool on);
 int openDvd(const std::string& folder); // empty: the navigator's default disc
 int showDvdMenu(bool rootMenu);
+int chooseDvdSubtitle(int stream); // as the context menu's subtitle item does
 // An empty path saves snapshot-NNN.bmp in the current folder.
 int takeSnapshot(const std::string& path);
 

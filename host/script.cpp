@@ -45,6 +45,7 @@ const VerbRule kVerbs[] = {
     {"cancel", ScriptVerb::Cancel, Argument::None, 0, nullptr},
     {"dvd", ScriptVerb::Dvd, Argument::OptionalText, 0, nullptr},
     {"dvdmenu", ScriptVerb::DvdMenu, Argument::Text, 0, "root title"},
+    {"dvdsubtitle", ScriptVerb::DvdSubtitle, Argument::Number, 31, nullptr},
     {"about", ScriptVerb::About, Argument::None, 0, nullptr},
     {"quit", ScriptVerb::Quit, Argument::None, 0, nullptr},
 };

@@ -18,6 +18,8 @@
 //   cancel               closes the host's open dialog box
 //   dvd [path]           DVD mode (the navigator's default disc without a path)
 //   dvdmenu root|title   the disc's root or title menu
+//   dvdsubtitle <n>      the disc's subtitle stream n (0 the first), as its context menu item
+//                        chooses it: the stream on show chosen again turns subtitles off
 //   about                prints what the About box says (the host's and qarnvod.dll's releases)
 //   quit                 close the window
 // Blank lines and lines starting with '#' are skipped.
@@ -51,6 +53,7 @@ enum class ScriptVerb {
     Cancel,
     Dvd,
     DvdMenu,
+    DvdSubtitle,
     About,
     Quit,
 };

@@ -211,6 +211,8 @@ int runStep(const ScriptStep& step) {
         return openDvd(step.text);
     case ScriptVerb::DvdMenu:
         return showDvdMenu(step.text == "root");
+    case ScriptVerb::DvdSubtitle:
+        return chooseDvdSubtitle(int(step.number));
     case ScriptVerb::About: {
         // A script has nobody to close the box: it prints what the box would say.
         std::string text = aboutText();

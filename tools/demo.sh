@@ -10,7 +10,8 @@
 #
 # Environment: BUILD_ROOT (default build) holds win32/, native/ and demo-wine/ (the demo's own
 # Wine prefix and locale, apart from the tests' prefix); OUT_DIR (default out) receives media/
-# and demo/; QARNVOD_DISPLAY picks the virtual display (e.g. :71).
+# (with a DVD-Video disc in media/dvd: its VIDEO_TS folder disc/ and its image disc.iso) and
+# demo/; QARNVOD_DISPLAY picks the virtual display (e.g. :71).
 set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -42,6 +43,8 @@ if [ ! -e "$out/media/playlist.txt" ] || [ "$mediagen" -nt "$out/media/playlist.
     step "writing the sample media to $out/media"
     run_logged "$mediagen" "$out/media"
 fi
+step "authoring the DVD-Video disc in $out/media/dvd (ffmpeg, spumux, dvdauthor, genisoimage)"
+run_logged bash tools/dvd-disc.sh "$out/media/dvd"
 
 host=$build/win32/bin/qarnvod-host.exe
 

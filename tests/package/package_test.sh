@@ -60,6 +60,7 @@ lib/qarnvod.lib
 share/doc/qarnvod/CHANGELOG.md
 share/doc/qarnvod/README.md
 share/doc/qarnvod/docs/host-context-menu.png
+share/doc/qarnvod/docs/host-dvd-subtitles.png
 share/doc/qarnvod/docs/host-dvd-title-menu.png
 share/doc/qarnvod/docs/host-full-screen.png
 share/doc/qarnvod/docs/host-playing.png

@@ -3,7 +3,10 @@
 // and 4 s that the benchmark writes for itself. For each command it prints the fastest, the
 // median and the slowest of several runs and what the command returned. Never fails on speed.
 //
-//   blocking_bench.exe [--runs N]          (default 5)
+//   blocking_bench.exe [--runs N] [--dvd-video FOLDER]
+//
+// N runs each (default 5). FOLDER: the folder tools/dvd-disc.sh wrote (a Windows path), for the
+// rows of a DVD-Video disc, its VIDEO_TS folder and its image.
 //
 // (It lies in bin/ beside qarnvod.dll and the stand-ins.) tools/bench/run-wine-bench.sh
 // blocking_bench builds it optimised and runs it under Wine.
@@ -111,9 +114,12 @@ std::string windowsTempFolder() {
 
 int main(int argc, char** argv) {
     int runs = 5;
+    std::string videoDiscs;
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--runs") == 0) {
             runs = std::max(1, std::atoi(argv[i + 1]));
+        } else if (std::strcmp(argv[i], "--dvd-video") == 0) {
+            videoDiscs = argv[i + 1];
         }
     }
 
@@ -172,7 +178,7 @@ int main(int argc, char** argv) {
         command(VOD_OPEN_DVD, textParam(disc.c_str()));
     };
 
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"VOD_INIT (after VOD_TEARDOWN)", [] { command(VOD_TEARDOWN); },
          [] { return vod(host, VOD_INIT, 0, static_cast<int>(kPlayerMessage)); }},
         {"VOD_PLAY_FILE, auto-play, buffering count-up", stopped,
@@ -219,6 +225,21 @@ int main(int argc, char** argv) {
          },
          [] { return command(VOD_TEARDOWN); }},
     };
+    const std::string videoFolder = videoDiscs + "\\disc";
+    const std::string videoImage = videoDiscs + "\\disc.iso";
+    if (!videoDiscs.empty()) {
+        cases.insert(cases.end() - 1,
+                     {{"VOD_OPEN_DVD of a DVD-Video disc's VIDEO_TS folder", stopped,
+                       [&] { return command(VOD_OPEN_DVD, textParam(videoFolder.c_str())); }},
+                      {"VOD_OPEN_DVD of a DVD-Video disc image", stopped,
+                       [&] { return command(VOD_OPEN_DVD, textParam(videoImage.c_str())); }},
+                      {"VOD_STOP in DVD mode with a DVD-Video disc",
+                       [&] {
+                           command(VOD_STOP);
+                           command(VOD_OPEN_DVD, textParam(videoFolder.c_str()));
+                       },
+                       [] { return command(VOD_STOP); }}});
+    }
 
     std::printf("Time the command holds the host's thread, ms, %d runs each:\n", runs);
     std::printf("%-62s %8s %8s %8s   %s\n", "", "fastest", "median", "slowest", "result");
