@@ -319,6 +319,35 @@ TEST_F(DvdDisc, UnitsOutOfOrderArePassedOver) {
     EXPECT_EQ(disc.unitStarts(0), expected);
 }
 
+// Title 2's cells 2 and 3 made an angle block: the second angle's cell does not play, and the
+// chapter that started on it starts where playing goes on after the block.
+TEST_F(DvdDisc, OnlyTheFirstAngleOfAnAngleBlockPlays) {
+    DiscCopy copy;
+    std::shared_ptr<ByteReader> ifo = dvd_test::FileBytes::open(copy.file("VTS_02_0.IFO").string());
+    uint8_t word[4];
+    ASSERT_TRUE(ifo->read(0xCC, word, 4)); // the program chain table's sector
+    const uint64_t table = uint64_t(readBe32(word)) * kSectorSize;
+    ASSERT_TRUE(ifo->read(table + 8 + 4, word, 4)); // its first chain
+    const uint64_t chain = table + readBe32(word);
+    ASSERT_TRUE(ifo->read(chain + 0xE8, word, 2)); // the chain's cells
+    const uint64_t cells = chain + readBe16(word);
+    for (const char* file : {"VTS_02_0.IFO", "VTS_02_0.BUP"}) {
+        copy.overwrite(file, cells + 1 * 24, std::string(1, '\x50')); // first cell of a block
+        copy.overwrite(file, cells + 2 * 24, std::string(1, '\xD0')); // its last cell
+    }
+    VideoTsDisc disc;
+    std::string why;
+    ASSERT_TRUE(copy.open(disc, why)) << why;
+    const Title& title = disc.titles()[1];
+    ASSERT_EQ(title.cells.size(), 3u);
+    EXPECT_EQ(title.lengthMs, 3600);
+    EXPECT_EQ(title.chapterStarts, (std::vector<int64_t>{0, 1200, 2400, 2400}));
+    VideoTsDisc whole;
+    ASSERT_TRUE(openFolder(whole));
+    EXPECT_EQ(title.cells[1].firstSector, whole.titles()[1].cells[1].firstSector) << "angle 1";
+    EXPECT_EQ(title.cells[2].firstSector, whole.titles()[1].cells[3].firstSector) << "after it";
+}
+
 // Cells that point past the end of the VOB files: the title ends where the data does.
 TEST_F(DvdDisc, TitleIsCutWhereItsDataEnds) {
     DiscCopy copy;
