@@ -10,6 +10,8 @@ packages=(g++-mingw-w64-i686 wine wine32:i386 wine64 xvfb xauth cmake ninja-buil
           # stream demuxer, "libav" for H.264, AAC and MPEG-4. ffmpeg makes the test media.
           gstreamer1.0-plugins-base:i386 gstreamer1.0-plugins-good:i386
           gstreamer1.0-plugins-bad:i386 gstreamer1.0-libav:i386 ffmpeg
+          # "ugly" for the ASF demuxer of WMV and WMA files.
+          gstreamer1.0-plugins-ugly:i386
           # The reference of the engine's conversion benchmark (tools/bench/conversion_bench).
           libswscale-dev
           # A sound device paced like real hardware for the sound clock's test and the engine

@@ -338,7 +338,10 @@ TEST_F(EngineTest, EncodedFormatsOpenShowTheirFramesSeekSoundAndEnd) {
             EXPECT_GE(landed, 1200);
             EXPECT_LT(landed, 1200 + 1000) << "landed more than a second after the target";
             const mediagen::CodedReading sought = snapshotReading();
-            EXPECT_EQ(sought.frame, landed / kFrameMs) << "at " << landed << " ms: " << sought;
+            // The frame showing there, or one of the two before where the picture starts a little
+            // after the sound (an encoder's priming before it in Matroska, FLV and ASF files).
+            EXPECT_GE(sought.frame, landed / kFrameMs - 2) << "at " << landed << " ms: " << sought;
+            EXPECT_LE(sought.frame, landed / kFrameMs) << "at " << landed << " ms: " << sought;
             EXPECT_LE(sought.worstBarError, kColourTolerance) << sought;
             ASSERT_TRUE(pumpUntil([&] { return screenReading().frame == sought.frame; }, 2000))
                 << "on screen: " << screenReading() << "; in the snapshot: " << sought;

@@ -91,9 +91,14 @@ TEST_P(EncodedPlayback, OpensShowsTheFrameAtThePositionSeeksAndEndsIntoTheNextEn
         pump(300);
         const int second = call(VOD_GET_POSITION, -1);
         const int frame = shownFrame();
-        EXPECT_GE(frame, 2 * mediagen::kCodedClipFps) << "the seek went back";
+        // Where the picture starts a little after the sound (ffmpeg puts an encoder's priming
+        // before it in Matroska, FLV and ASF files: up to two frames), an earlier frame shows.
+        EXPECT_GE(frame, 2 * mediagen::kCodedClipFps - 2) << "the seek went back";
         EXPECT_LT(frame, 3 * mediagen::kCodedClipFps) << "the seek went on by a second or more";
-        EXPECT_EQ(second, frame * kFrameMs / 1000) << "position and picture disagree";
+        EXPECT_LE(frame * kFrameMs, second * 1000 + 999)
+            << "position and picture disagree: " << second << " s, frame " << frame;
+        EXPECT_GE((frame + 3) * kFrameMs, second * 1000)
+            << "position and picture disagree: " << second << " s, frame " << frame;
     } else {
         call(VOD_SEEK, 2);
         EXPECT_EQ(2, call(VOD_GET_POSITION, -1));

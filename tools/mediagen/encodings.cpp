@@ -27,6 +27,32 @@ const std::vector<Encoding>& encodings() {
         {"VP8/Vorbis WebM", ".webm",
          "-c:v libvpx -b:v 2M -g 25 -deadline good -cpu-used 4 -c:a libvorbis -q:a 4 -f webm", true,
          true},
+        // What users bring beyond those, each as ffmpeg writes it.
+        {"Matroska H.264/AAC", ".mkv",
+         "-c:v libx264 -preset veryfast -crf 18 -pix_fmt yuv420p -c:a aac -b:a 128k", true, true},
+        {"Matroska H.264/AC-3", ".mkv",
+         "-c:v libx264 -preset veryfast -crf 18 -pix_fmt yuv420p -c:a ac3 -b:a 192k", true, true},
+        {"QuickTime H.264/AAC", ".mov",
+         "-c:v libx264 -preset veryfast -crf 18 -pix_fmt yuv420p -c:a aac -b:a 128k -f mov", true,
+         true},
+        {"FLV (Sorenson/MP3)", ".flv", "-c:v flv -q:v 2 -c:a libmp3lame -b:a 128k -f flv", true,
+         true},
+        {"HEVC/AAC MP4", ".mp4",
+         "-c:v libx265 -preset veryfast -crf 20 -pix_fmt yuv420p -tag:v hvc1 -x265-params "
+         "log-level=error -c:a aac -b:a 128k",
+         true, true},
+        // 4:2:0, as cameras and servers make it (from RGB libvpx-vp9 would make 4:4:4, which
+        // GStreamer's decoder under Wine does not take).
+        {"VP9/Opus WebM", ".webm",
+         "-c:v libvpx-vp9 -pix_fmt yuv420p -b:v 1M -g 25 -deadline good -cpu-used 5 -c:a libopus "
+         "-b:a 96k -f webm",
+         true, true},
+        // ASF: GStreamer's "ugly" set demuxes it.
+        {"WMV/WMA", ".wmv", "-c:v wmv2 -q:v 2 -c:a wmav2 -b:a 128k -f asf", true, true},
+        {"M4A (AAC)", ".m4a", "-vn -c:a aac -b:a 128k -f ipod", false, true},
+        {"FLAC", ".flac", "-vn -c:a flac -f flac", false, true},
+        {"Ogg Vorbis", ".ogg", "-vn -c:a libvorbis -q:a 4 -f ogg", false, true},
+        {"WMA", ".wma", "-vn -c:a wmav2 -b:a 128k -f asf", false, true},
     };
     return all;
 }

@@ -190,8 +190,11 @@ bool MfClip::open(ByteSource& bytes) {
     }
     if (!videoOn_) {
         width_ = height_ = 0;
-        reader_->SetStreamSelection(index_[kVideo], FALSE);
-        queued_[kVideo].clear();
+        if (present_[kVideo]) {
+            reader_->SetStreamSelection(index_[kVideo], FALSE);
+        }
+        ended_[kVideo] = true;
+        clearQueue(kVideo);
     }
     if (audioOn_ && queued_[kAudio].empty() && !fill(kAudio)) {
         audioOn_ = false;
@@ -228,6 +231,8 @@ bool MfClip::findStreams() {
             audio = true;
         }
     }
+    present_[kVideo] = video;
+    present_[kAudio] = audio;
     ended_[kVideo] = !video;
     ended_[kAudio] = !audio;
     return video || audio;
@@ -381,8 +386,10 @@ bool MfClip::readNext() {
         ended_[kVideo] = ended_[kAudio] = true;
         return false;
     }
-    const bool video = !ended_[kVideo] && index == index_[kVideo];
-    const bool audio = !ended_[kAudio] && index == index_[kAudio];
+    const bool ofVideo = present_[kVideo] && index == index_[kVideo];
+    const bool ofAudio = present_[kAudio] && index == index_[kAudio];
+    const bool video = ofVideo && !ended_[kVideo];
+    const bool audio = ofAudio && !ended_[kAudio];
     if (flags & MF_SOURCE_READERF_CURRENTMEDIATYPECHANGED) {
         if (video) {
             configureVideo();
@@ -414,10 +421,12 @@ bool MfClip::readNext() {
     }
     release(sample);
     if (flags & MF_SOURCE_READERF_ENDOFSTREAM) {
-        if (index == index_[kVideo]) {
+        if (ofVideo) {
             ended_[kVideo] = true;
-        } else if (index == index_[kAudio]) {
+        } else if (ofAudio) {
             ended_[kAudio] = true;
+        } else {
+            ended_[kVideo] = ended_[kAudio] = true; // a stream it was not asked for: nothing more
         }
     }
     return !(ended_[kVideo] && ended_[kAudio]) || !queued_[kVideo].empty() ||
@@ -435,13 +444,16 @@ bool MfClip::fill(Stream stream) {
     return !queued_[stream].empty();
 }
 
-void MfClip::clearQueues() {
-    for (std::deque<Queued>& queue : queued_) {
-        for (Queued& q : queue) {
-            release(q.sample);
-        }
-        queue.clear();
+void MfClip::clearQueue(Stream stream) {
+    for (Queued& q : queued_[stream]) {
+        release(q.sample);
     }
+    queued_[stream].clear();
+}
+
+void MfClip::clearQueues() {
+    clearQueue(kVideo);
+    clearQueue(kAudio);
 }
 
 // Samples first, then the reader, then Media Foundation's own shutdown, all on this thread. A
@@ -461,6 +473,7 @@ void MfClip::close() {
     shape_.reset();
     videoOn_ = audioOn_ = false;
     ended_[kVideo] = ended_[kAudio] = true;
+    present_[kVideo] = present_[kAudio] = false;
     width_ = height_ = 0;
     rate_ = 0;
     audioMoved_ = true;

@@ -82,6 +82,7 @@ class MfClip final : public MediaSource {
     bool readNext();
     // Reads until the stream has a sample queued; false at its end.
     bool fill(Stream stream);
+    void clearQueue(Stream stream);
     void clearQueues();
     bool moveTo(int64_t ms);
     int64_t frameMs(int64_t hns) const;
@@ -93,8 +94,9 @@ class MfClip final : public MediaSource {
     void discardAudioBefore(int64_t frame);
 
     IMFSourceReader* reader_ = nullptr;
-    bool started_ = false;       // Media Foundation, once for each open
-    uint32_t index_[2] = {0, 0}; // of the streams in the reader
+    bool started_ = false;             // Media Foundation, once for each open
+    bool present_[2] = {false, false}; // the file has the stream
+    uint32_t index_[2] = {0, 0};       // of the streams in the reader
     bool ended_[2] = {false, false};
     std::deque<Queued> queued_[2];
     int64_t origin_[2] = {0, 0}; // 100 ns units that show at the clip's start
