@@ -50,6 +50,7 @@ TEST(SoundClock, FollowsADevicePacedLikeTheWallClockOnly) {
     EXPECT_EQ(clock.heard(0, 100), -1) << "not judged yet";
     EXPECT_EQ(clock.heard(290, 400), -1) << "judged over 400 ms first";
     EXPECT_EQ(clock.heard(800, 900), 5800) << "410 ms played in 400 ms: believed";
+    EXPECT_EQ(clock.heard(1000, 1300), 6000) << "200 ms in 400 ms on a busy machine: still";
     EXPECT_EQ(clock.heard(2000, 2100), -1) << "all written is played: the count stands still";
 
     SoundClock fast;

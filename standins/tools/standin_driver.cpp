@@ -128,7 +128,12 @@ int playCommand(const char* entry, DWORD playMs, DWORD holdMs) {
                 e.engine->control(ENGINE_LENGTH_MS, 0, 0), e.engine->control(ENGINE_QUERY_44, 0, 0),
                 e.engine->control(ENGINE_AT_END, 0, 0));
     std::printf("play: %d\n", e.engine->play());
-    pump(playMs);
+    int looks = 0, soundClock = 0;
+    for (const DWORD start = GetTickCount(); GetTickCount() - start < playMs; ++looks) {
+        pump(playMs - (GetTickCount() - start) < 100 ? playMs - (GetTickCount() - start) : 100);
+        soundClock += e.engine->control(903, 0, 0);
+    }
+    std::printf("the sound was the clock at %d of %d looks\n", soundClock, looks);
     const int32_t position = e.engine->position(0, ENGINE_TELL);
     std::printf("position after %lu ms: %d ms, at end %d, pictures %d, sound frames %d, dropped "
                 "%d, sound is the clock %d\n",

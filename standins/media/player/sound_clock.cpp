@@ -4,10 +4,11 @@ namespace standin {
 namespace {
 
 // A device is judged over stretches of this much wall time; it is believed while it played
-// 80..125 % of a stretch (a null device plays about 400 %).
+// 50..200 % of a stretch: a null device plays about 400 %, and a real one on a busy machine
+// now and then hands its sound on in bursts.
 constexpr int64_t kJudgedMs = 400;
-constexpr int64_t kLowestPercent = 80;
-constexpr int64_t kHighestPercent = 125;
+constexpr int64_t kLowestPercent = 50;
+constexpr int64_t kHighestPercent = 200;
 
 } // namespace
 
