@@ -15,8 +15,9 @@ packages=(g++-mingw-w64-i686 wine wine32:i386 wine64 xvfb xauth cmake ninja-buil
           # The reference of the engine's conversion benchmark (tools/bench/conversion_bench).
           libswscale-dev
           # A sound device paced like real hardware for the sound clock's test and the engine
-          # benchmark: a PulseAudio null sink, its monitor recorded with parec.
-          pulseaudio pulseaudio-utils
+          # benchmark: a PulseAudio null sink, its monitor recorded with parec; Xlib for the
+          # benchmark's probe of the screen.
+          pulseaudio pulseaudio-utils libx11-dev
           # DVD-Video discs for the navigator's tests: authored (dvdauthor, with its spumux for
           # subtitles), packed into an image (genisoimage) and listed by an independent reader
           # (lsdvd).

@@ -1,4 +1,5 @@
-// Wall-clock time and the program's own folder, for the benchmarks that run under Wine.
+// Wall-clock time, a message loop and the program's own folder, for the benchmarks that run
+// under Wine.
 #pragma once
 
 #include <windows.h>
@@ -17,6 +18,19 @@ inline double nowMs() {
     LARGE_INTEGER counter;
     QueryPerformanceCounter(&counter);
     return double(counter.QuadPart) * 1000.0 / frequency;
+}
+
+// A host's message loop for ms: asleep until a message comes (the plug-in's timers included).
+inline void pumpFor(double ms) {
+    const double until = nowMs() + ms;
+    MSG msg;
+    for (double left = ms; left > 0; left = until - nowMs()) {
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, DWORD(left) + 1, QS_ALLINPUT);
+    }
 }
 
 // The folder of the running program, where qarnvod.dll and the libraries lie.

@@ -73,18 +73,7 @@ std::string label(const ClipCase& c) {
            "-bit AVI";
 }
 
-// A host's message loop: asleep until a message comes (the plug-in's timers included).
-void pumpFor(double ms) {
-    const double until = nowMs() + ms;
-    MSG msg;
-    for (double left = ms; left > 0; left = until - nowMs()) {
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, DWORD(left) + 1, QS_ALLINPUT);
-    }
-}
+using bench::pumpFor;
 
 HWND createHostWindow() {
     WNDCLASSA wc = {};
