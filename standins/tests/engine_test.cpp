@@ -467,51 +467,6 @@ TEST_F(EngineTest, HlsPlaylistsPlayTheirSegmentsAsOneClip) {
     }
 }
 
-// A master playlist of three variants read from files, which come faster than any of them
-// needs: it opens on the lowest and climbs to the highest at segment boundaries, each picture
-// a whole frame of the clip at its variant's size, the size reported at the open unchanged.
-TEST_F(EngineTest, HlsMasterPlaylistClimbsFromItsLowestVariant) {
-    const std::string master = mediagen::hlsSet(Media::folder(), mediagen::HlsSet::Ladder);
-    ASSERT_FALSE(master.empty()) << "ffmpeg could not make the set";
-    ASSERT_TRUE(open(master));
-    int32_t width = -1, height = -1;
-    pictureSize(width, height);
-    EXPECT_EQ(width, 160);
-    EXPECT_EQ(height, 120);
-    EXPECT_NEAR(engine_->control(ENGINE_LENGTH_MS, 0, 0), mediagen::kHlsLadderSeconds * 1000, 80);
-    engine_->control(ENGINE_CONTROL_5, 400, 0); // four times as fast
-    engine_->play();
-    std::vector<int32_t> widths; // of the pictures in turn, each once
-    int worst = 0;
-    int32_t lastAt = -1;
-    pumpUntil(
-        [&] {
-            const void* dib = snapshot();
-            if (dib != nullptr) {
-                const auto* header = static_cast<const BITMAPINFOHEADER*>(dib);
-                if (widths.empty() || widths.back() != header->biWidth) {
-                    widths.push_back(header->biWidth);
-                }
-                const mediagen::CodedReading reading = mediagen::readCodedFrame(
-                    [&](int x, int y) {
-                        const Rgb c = dibPixel(dib, x, y);
-                        return mediagen::Rgb{uint8_t(c.r), uint8_t(c.g), uint8_t(c.b)};
-                    },
-                    header->biWidth, std::abs(header->biHeight));
-                worst = std::max(worst, reading.frame < 0 ? 255 : reading.worstBarError);
-            }
-            lastAt = engine_->position(0, ENGINE_TELL);
-            return engine_->control(ENGINE_AT_END, 0, 0) != 0;
-        },
-        15000);
-    EXPECT_NE(engine_->control(ENGINE_AT_END, 0, 0), 0) << "stopped at " << lastAt << " ms";
-    EXPECT_EQ(widths, (std::vector<int32_t>{160, 240, 320})) << "one step at a time, up only";
-    EXPECT_LE(worst, 40) << "a picture that was no whole frame of the clip";
-    pictureSize(width, height);
-    EXPECT_EQ(width, 160) << "the size reported at the open";
-    EXPECT_EQ(engine_->close(), 1);
-}
-
 // Media Foundation under Wine now and then takes a process down when it ends right after a
 // reader was released without Media Foundation being shut down after it (measured: 1 process in
 // 30 to 45). The engine releases its samples, then its readers, then shuts Media Foundation

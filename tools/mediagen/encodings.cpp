@@ -57,4 +57,26 @@ const std::vector<Encoding>& encodings() {
     return all;
 }
 
+std::string hlsLadderOptions(int loops, int seconds, const std::string& segments) {
+    std::string options =
+        "-filter_complex '[0:v]loop=loop=" + std::to_string(loops) +
+        ":size=75:start=0,split=3[s0][s1][s2];[s0]scale=160:120[v0];[s1]scale=240:180[v1];"
+        "[s2]null[v2];sine=frequency=440:sample_rate=44100:duration=" +
+        std::to_string(seconds) +
+        ",asplit=3[a0][a1][a2]' -map '[v0]' -map '[a0]' -map '[v1]' -map '[a1]' -map '[v2]' "
+        "-map '[a2]' -c:v libx264 -preset veryfast -pix_fmt yuv420p -g 25 -keyint_min 25 "
+        "-sc_threshold 0 -x264-params nal-hrd=cbr";
+    const char* rates[3] = {"100k", "300k", "800k"};
+    for (int v = 0; v < 3; ++v) {
+        const std::string n = std::to_string(v);
+        options += std::string(" -b:v:") + n + " " + rates[v] + " -maxrate:v:" + n + " " +
+                   rates[v] + " -bufsize:v:" + n + " " + rates[v];
+    }
+    return options +
+           " -c:a aac -b:a 48k -f hls -hls_time 1 -hls_playlist_type vod "
+           "-var_stream_map 'v:0,a:0 v:1,a:1 v:2,a:2' -master_pl_name master.m3u8 "
+           "-hls_segment_filename '" +
+           segments + "'";
+}
+
 } // namespace mediagen

@@ -12,11 +12,6 @@
 namespace mediagen {
 namespace {
 
-// One-second segments, each starting with a picture to start from.
-constexpr const char* kSegmented =
-    "-c:v libx264 -preset veryfast -crf 18 -pix_fmt yuv420p -g 25 -c:a aac -b:a 128k -f hls "
-    "-hls_time 1 -hls_playlist_type vod";
-
 bool exists(const std::string& path) {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
@@ -54,7 +49,7 @@ std::string makeSet(const std::string& folder, HlsSet set) {
     switch (set) {
     case HlsSet::Single: {
         const std::string dir = hls + "\\single";
-        return encodeSet(folder, dir, dir + "\\index.m3u8", dir + "\\index.m3u8", kSegmented);
+        return encodeSet(folder, dir, dir + "\\index.m3u8", dir + "\\index.m3u8", kHlsSegmented);
     }
     case HlsSet::Live: {
         const std::string vod = hlsSet(folder, HlsSet::Single);
@@ -75,32 +70,14 @@ std::string makeSet(const std::string& folder, HlsSet set) {
             return std::string();
         }
         return encodeSet(folder, dir, dir + "\\index.m3u8", dir + "\\index.m3u8",
-                         std::string(kSegmented) + " -hls_key_info_file '" +
+                         std::string(kHlsSegmented) + " -hls_key_info_file '" +
                              unixPathOf(dir + "\\key.info") + "'");
     }
     case HlsSet::Ladder: {
         const std::string dir = hls + "\\ladder";
         CreateDirectoryA(dir.c_str(), nullptr);
-        const std::string loops = std::to_string(kHlsLadderSeconds / 3 - 1);
-        const std::string seconds = std::to_string(kHlsLadderSeconds);
-        std::string options =
-            "-filter_complex '[0:v]loop=loop=" + loops +
-            ":size=75:start=0,split=3[s0][s1][s2];[s0]scale=160:120[v0];[s1]scale=240:180[v1];"
-            "[s2]null[v2];sine=frequency=440:sample_rate=44100:duration=" +
-            seconds +
-            ",asplit=3[a0][a1][a2]' -map '[v0]' -map '[a0]' -map '[v1]' -map '[a1]' -map '[v2]' "
-            "-map '[a2]' -c:v libx264 -preset veryfast -pix_fmt yuv420p -g 25 -keyint_min 25 "
-            "-sc_threshold 0 -x264-params nal-hrd=cbr";
-        const char* rates[3] = {"100k", "300k", "800k"};
-        for (int v = 0; v < 3; ++v) {
-            const std::string n = std::to_string(v);
-            options += std::string(" -b:v:") + n + " " + rates[v] + " -maxrate:v:" + n + " " +
-                       rates[v] + " -bufsize:v:" + n + " " + rates[v];
-        }
-        options += " -c:a aac -b:a 48k -f hls -hls_time 1 -hls_playlist_type vod "
-                   "-var_stream_map 'v:0,a:0 v:1,a:1 v:2,a:2' -master_pl_name master.m3u8 "
-                   "-hls_segment_filename '" +
-                   unixPathOf(dir) + "/v%v-%d.ts'";
+        const std::string options = hlsLadderOptions(kHlsLadderSeconds / 3 - 1, kHlsLadderSeconds,
+                                                     unixPathOf(dir) + "/v%v-%d.ts");
         return encodeSet(folder, dir, dir + "\\v%v.m3u8", dir + "\\master.m3u8", options);
     }
     }

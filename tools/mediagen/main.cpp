@@ -4,7 +4,8 @@
 //   mediagen --disc-only <output dir>  only <output dir>/sample-disc (put it next to Nuvaro.dll)
 //
 // Nothing is downloaded: every picture and sound is computed here. The .mpg and .mp4 files are
-// encoded from two of the AVI files by ffmpeg (the Debian package), when it is installed.
+// encoded from two of the AVI files by ffmpeg (the Debian package), when it is installed, and so
+// is an HLS set of three variants (hls/master.m3u8).
 #include "avi_writer.h"
 #include "encodings.h"
 #include "sample_disc.h"
@@ -84,6 +85,16 @@ bool encode(const std::string& dir, const EncodedClip& clip) {
     return std::system(command.c_str()) == 0;
 }
 
+// An HLS ladder of the 10-second 320 x 240 bars in hls/ (master.m3u8, three variants).
+bool encodeHls(const std::string& dir) {
+    const std::string hls = dir + "/hls";
+    const std::string command = "mkdir -p '" + hls + "' && ffmpeg -v error -y -i '" + dir +
+                                "/bars-320x240-24.avi' " +
+                                hlsLadderOptions(0, 10, hls + "/v%v-%d.ts") + " " +
+                                kFfmpegSameEveryRun + " '" + hls + "/v%v.m3u8'";
+    return std::system(command.c_str()) == 0;
+}
+
 bool haveFfmpeg() {
     return std::system("command -v ffmpeg >/dev/null 2>&1") == 0;
 }
@@ -157,6 +168,13 @@ int main(int argc, char** argv) {
             ok = written && ok;
             if (written) {
                 encoded.push_back(c.file);
+            }
+        }
+        if (haveFfmpeg()) {
+            const bool written = report(encodeHls(dir), dir + "/hls/master.m3u8");
+            ok = written && ok;
+            if (written) {
+                encoded.push_back("hls\\master.m3u8");
             }
         }
         ok = writePlaylist(dir, encoded) && ok;
