@@ -197,5 +197,26 @@ TEST(HlsPlaylist, ReferencesResolveAgainstThePlaylist) {
     }
 }
 
+TEST(HlsPlaylist, EntriesNamedAsPlaylists) {
+    const struct {
+        const char* uri;
+        bool playlist;
+    } cases[] = {
+        {"http://h:8080/vod/a/index.m3u8", true},
+        {"https://h/live/INDEX.M3U8?token=1&x=2", true},
+        {"http://h/a.m3u8#start", true},
+        {"http://h/vod/get?id=7&path=a/index.m3u8", false}, // a request: told by its bytes
+        {"http://h/a.m3u8/seg.ts", false},
+        {"http://h/a.ts?list=b.m3u8", false},
+        {"C:\\media\\hls\\master.m3u8", true},
+        {".m3u8", true},
+        {"m3u8", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(namesHlsPlaylist(c.uri), c.playlist) << c.uri;
+    }
+}
+
 } // namespace
 } // namespace standin

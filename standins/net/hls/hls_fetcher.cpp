@@ -36,13 +36,17 @@ class FileFetcher final : public HlsFetcher {
         CloseHandle(file);
         if (!done) {
             out.clear();
+        } else {
+            location_ = uri;
         }
         return done;
     }
 
+    std::string location() const override { return location_; }
     void cancel() override { InterlockedExchange(&cancelled_, 1); }
 
   private:
+    std::string location_;
     volatile LONG cancelled_ = 0;
 };
 

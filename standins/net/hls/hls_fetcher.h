@@ -17,6 +17,9 @@ class HlsFetcher {
     // cannot be had, is larger than `most` bytes, or the fetcher was cancelled.
     virtual bool fetch(const std::string& uri, int64_t offset, int64_t length, size_t most,
                        std::vector<uint8_t>& out) = 0;
+    // Where the last fetch that worked got its bytes (after a server's redirects): what the
+    // references of a playlist it fetched are read against.
+    virtual std::string location() const = 0;
     // From any thread: ends the fetch under way and fails every later one.
     virtual void cancel() = 0;
 };

@@ -138,6 +138,20 @@ bool looksLikeHlsPlaylist(const char* text, size_t size) {
     return size >= 7 && std::memcmp(text, "#EXTM3U", 7) == 0;
 }
 
+bool namesHlsPlaylist(const std::string& uri) {
+    const size_t scheme = uri.find("://");
+    const bool url = scheme != std::string::npos && uri.find_first_of("/?#") > scheme;
+    const std::string path = url ? uri.substr(0, uri.find_first_of("?#", scheme + 3)) : uri;
+    if (path.size() < 5) {
+        return false;
+    }
+    std::string end = path.substr(path.size() - 5);
+    for (char& c : end) {
+        c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    return end == ".m3u8";
+}
+
 bool parseHlsPlaylist(const std::string& text, HlsPlaylist& playlist, std::string& why) {
     playlist = HlsPlaylist();
     if (text.size() > kMaxHlsPlaylistBytes) {

@@ -65,6 +65,10 @@ std::string resolveHlsUri(const std::string& base, const std::string& reference)
 // True when the text starts as a playlist (#EXTM3U, after a UTF-8 byte order mark).
 bool looksLikeHlsPlaylist(const char* text, size_t size);
 
+// True when a URL's path (its query and fragment aside) or a file's name ends in ".m3u8", in
+// any case: an entry a server is asked for as a playlist.
+bool namesHlsPlaylist(const std::string& uri);
+
 // The 16-byte IV of a segment: the key's own, or its media sequence number, big-endian.
 void hlsSegmentIv(const HlsKey& key, int64_t sequence, uint8_t iv[16]);
 

@@ -287,6 +287,7 @@ class HlsSegments::Shared {
             !hlsVariantsAligned(variants_.front().playlist, playlist)) {
             return false;
         }
+        plan.uri = fetcher_->location();
         plan.playlist = std::move(playlist);
         plan.loaded = true;
         return true;

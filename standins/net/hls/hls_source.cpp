@@ -10,11 +10,16 @@ namespace {
 // Variants of a master tried in turn for the clip's times before the open is refused.
 constexpr int kVariantTries = 3;
 
-bool readPlaylist(HlsFetcher& fetcher, const std::string& uri, HlsPlaylist& playlist) {
+// The playlist at uri; `from` becomes where it came from, what its references are read against.
+bool readPlaylist(HlsFetcher& fetcher, const std::string& uri, HlsPlaylist& playlist,
+                  std::string& from) {
     std::vector<uint8_t> bytes;
     std::string why;
-    return fetcher.fetch(uri, -1, -1, kMaxHlsPlaylistBytes, bytes) &&
-           parseHlsPlaylist(std::string(bytes.begin(), bytes.end()), playlist, why);
+    if (!fetcher.fetch(uri, -1, -1, kMaxHlsPlaylistBytes, bytes)) {
+        return false;
+    }
+    from = fetcher.location();
+    return parseHlsPlaylist(std::string(bytes.begin(), bytes.end()), playlist, why);
 }
 
 } // namespace
@@ -22,13 +27,14 @@ bool readPlaylist(HlsFetcher& fetcher, const std::string& uri, HlsPlaylist& play
 std::unique_ptr<HlsSegments> openHlsSegments(const std::string& uri,
                                              std::unique_ptr<HlsFetcher> fetcher) {
     HlsPlaylist playlist;
-    if (fetcher == nullptr || !readPlaylist(*fetcher, uri, playlist)) {
+    std::string from;
+    if (fetcher == nullptr || !readPlaylist(*fetcher, uri, playlist, from)) {
         return nullptr;
     }
     std::vector<HlsVariantPlan> plans;
     if (!playlist.master) {
         HlsVariantPlan only;
-        only.uri = uri;
+        only.uri = from;
         only.loaded = true;
         only.playlist = std::move(playlist);
         plans.push_back(std::move(only));
@@ -42,15 +48,17 @@ std::unique_ptr<HlsSegments> openHlsSegments(const std::string& uri,
                 continue;
             }
             HlsVariantPlan plan;
-            plan.uri = resolveHlsUri(uri, v.uri);
+            plan.uri = resolveHlsUri(from, v.uri);
             plan.bandwidth = v.bandwidth;
             if (plans.empty()) {
                 if (tries++ == kVariantTries) {
                     break;
                 }
-                if (!readPlaylist(*fetcher, plan.uri, plan.playlist) || plan.playlist.master) {
+                std::string at;
+                if (!readPlaylist(*fetcher, plan.uri, plan.playlist, at) || plan.playlist.master) {
                     continue;
                 }
+                plan.uri = at;
                 plan.loaded = true;
             }
             plans.push_back(std::move(plan));
