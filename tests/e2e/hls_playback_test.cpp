@@ -92,11 +92,13 @@ TEST_F(HlsPlayback, MasterPlaylistClimbsWithoutMovingOrBlankingThePicture) {
     EXPECT_EQ(160 << 16 | 120, call(VOD_GET_VIDEO_SIZE));
     EXPECT_EQ(mediagen::kHlsLadderSeconds, call(VOD_GET_DURATION));
     const RECT laidOut = videoScreenRect();
+    ASSERT_TRUE(pumpUntil([&] { return onScreen().worstBarError <= kColourTolerance; }, 2000))
+        << "no first picture: " << onScreen();
     call(VOD_SET_PLAYBACK_RATE, 400); // four times as fast
     call(VOD_PLAY);
     std::vector<int> widths; // of the snapshots in turn, each once
-    int reads = 0, broken = 0;
-    mediagen::CodedReading worst;
+    int reads = 0, torn = 0, wrong = 0;
+    mediagen::CodedReading wrongOne;
     pumpUntil(
         [&] {
             int width = 0;
@@ -106,17 +108,20 @@ TEST_F(HlsPlayback, MasterPlaylistClimbsWithoutMovingOrBlankingThePicture) {
             }
             const mediagen::CodedReading shown = onScreen();
             ++reads;
-            if (shown.frame < 0 || shown.worstBarError > kColourTolerance) {
-                ++broken;
-                worst = shown;
+            if (shown.worstBarError > kColourTolerance) {
+                ++wrong; // black, or not the clip's colours
+                wrongOne = shown;
+            } else if (shown.frame < 0) {
+                ++torn;
             }
             return !notificationsOf(NOTIFY_ENDED).empty();
         },
         15000);
     ASSERT_FALSE(notificationsOf(NOTIFY_ENDED).empty()) << "the end never came";
     EXPECT_EQ(widths, (std::vector<int>{160, 240, 320})) << "one step at a time, up only";
+    EXPECT_EQ(wrong, 0) << "of " << reads << " reads; one: " << wrongOne;
     // A read made while a new frame is being copied to the window may catch two at once.
-    EXPECT_LE(broken, reads / 20) << "of " << reads << " reads; one: " << worst;
+    EXPECT_LE(torn, reads / 20) << "of " << reads << " reads";
     EXPECT_EQ(160 << 16 | 120, call(VOD_GET_VIDEO_SIZE)) << "the size reported at the open";
     const RECT now = videoScreenRect();
     EXPECT_TRUE(EqualRect(&laidOut, &now)) << "the video window moved";
