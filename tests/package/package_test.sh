@@ -63,6 +63,7 @@ share/doc/qarnvod/docs/host-context-menu.png
 share/doc/qarnvod/docs/host-dvd-subtitles.png
 share/doc/qarnvod/docs/host-dvd-title-menu.png
 share/doc/qarnvod/docs/host-full-screen.png
+share/doc/qarnvod/docs/host-hls.png
 share/doc/qarnvod/docs/host-playing.png
 share/doc/qarnvod/docs/integration.md
 LIST
