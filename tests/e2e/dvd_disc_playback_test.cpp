@@ -139,11 +139,13 @@ TEST_P(DvdDiscPlayback, ChapterJumpLandsAtTheChaptersStart) {
     EXPECT_EQ(2, call(VOD_GET_POSITION)) << "title 2's chapter 3 starts at 2.4 s";
 }
 
-// The subtitle submenu's item puts the disc's sub-picture (a white frame) over the picture;
-// chosen again, it goes.
+// The subtitle submenu's item puts the disc's sub-picture (a white frame) over the picture, a
+// paused one too; chosen again, it goes.
 TEST_P(DvdDiscPlayback, SubtitlesShowWhenChosenAndGoWhenTurnedOff) {
     openDisc();
+    call(VOD_PLAY);    // DVD mode plays from the open on; the first request marks it playing
     call(VOD_SEEK, 1); // into the 0.2..2.2 s the sub-picture shows
+    call(VOD_PAUSE);
     DiscPixel seen;
     ASSERT_TRUE(waitForPixel(
         360, 445, [](const DiscPixel& p) { return p.chapter >= 0; }, seen))
