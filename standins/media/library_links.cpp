@@ -11,6 +11,7 @@ namespace standin {
 namespace {
 
 typedef int32_t(__cdecl* ResolvePathFn)(const char* entry, char* out, uint32_t outSize);
+typedef int32_t(__cdecl* VodSettingFn)(const char* key, char* out, uint32_t outSize);
 typedef int32_t(__cdecl* ChannelModeFn)();
 
 FARPROC loadedExport(const char* library, int ordinal) {
@@ -36,6 +37,16 @@ std::string resolveEntryPath(const char* entry) {
         }
     }
     return std::string(entry);
+}
+
+std::string vodSetting(const char* key) {
+    auto setting = reinterpret_cast<VodSettingFn>(
+        reinterpret_cast<void*>(loadedExport("Tamsic.dll", kTamsicVodSettingOrdinal)));
+    std::vector<char> out(4096, '\0');
+    if (setting != nullptr && setting(key, out.data(), uint32_t(out.size())) != 0) {
+        return std::string(out.data());
+    }
+    return std::string();
 }
 
 int currentChannelMode() {

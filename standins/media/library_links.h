@@ -8,12 +8,16 @@
 
 namespace standin {
 
-// Tamsic.dll ordinal 3 and Tresk.dll ordinal 3 (see their .def files).
+// Tamsic.dll ordinals 3 and 4 and Tresk.dll ordinal 3 (see their .def files).
 constexpr int kTamsicResolvePathOrdinal = 3;
+constexpr int kTamsicVodSettingOrdinal = 4;
 constexpr int kTreskChannelModeOrdinal = 3;
 
 // The file to open for a playlist entry: the hook's answer while it is installed, else the entry.
 std::string resolveEntryPath(const char* entry);
+
+// The value of a key of the VOD settings (Tamsic.ini's [vod]); empty without one.
+std::string vodSetting(const char* key);
 
 // The channel mode chosen through Tresk.dll; stereo when it is not loaded.
 int currentChannelMode();

@@ -91,6 +91,7 @@ void MediaPlayer::release() {
         Locked e(eventsLock_);
         events_ = nullptr;
     }
+    stopReads();
     if (thread_ != nullptr) {
         {
             Locked requests(requestLock_);
@@ -268,26 +269,46 @@ void MediaPlayer::reportClipShown(int clip) {
 }
 
 bool MediaPlayer::open(HWND window, const std::vector<std::string>& paths) {
+    // The reads of these files end when this open does.
+    const ReadStopHandle stop = std::make_shared<ReadStop>();
     std::vector<ClipOpener> clips;
     for (const std::string& path : paths) {
-        clips.push_back([path] { return openMediaSource(path); });
+        clips.push_back([path, stop] { return openMediaSource(path, stop); });
     }
-    return open(window, std::move(clips));
+    return openClips(window, std::move(clips), stop);
 }
 
 bool MediaPlayer::open(HWND window, std::vector<ClipOpener> clips) {
+    return openClips(window, std::move(clips), std::make_shared<ReadStop>());
+}
+
+bool MediaPlayer::openClips(HWND window, std::vector<ClipOpener> clips, ReadStopHandle stop) {
     Locked requests(requestLock_);
+    stopReads();
     {
         Locked l(lock_);
         requestClips_ = std::move(clips);
         window_ = window;
+        readStop_ = std::move(stop);
     }
     return request(Request::Open);
 }
 
 bool MediaPlayer::close() {
     Locked requests(requestLock_);
+    stopReads();
     return request(Request::Close);
+}
+
+void MediaPlayer::stopReads() {
+    ReadStopHandle stop;
+    {
+        Locked l(lock_);
+        stop = readStop_;
+    }
+    if (stop) {
+        stop->raise();
+    }
 }
 
 bool MediaPlayer::openOnWorker(const std::vector<ClipOpener>& clips) {

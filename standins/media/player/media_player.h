@@ -30,6 +30,7 @@
 #include "media/player/play_clock.h"
 #include "media/player/sound_clock.h"
 #include "media/player/timeline.h"
+#include "media/source/read_stop.h"
 #include "media/win_sync.h"
 
 #include <windows.h>
@@ -137,10 +138,14 @@ class MediaPlayer {
     void run();
     bool request(Request what);
     void serveRequest();
+    bool openClips(HWND window, std::vector<ClipOpener> clips, ReadStopHandle stop);
     bool openOnWorker(const std::vector<ClipOpener>& clips);
     bool seekOnWorker(int64_t ms);
     void closeOnWorker();
     void abandonMedia();
+    // Ends every read of the open that may wait (a server's): called before a request that
+    // ends the open, so that the worker is free to take it.
+    void stopReads();
     DWORD tick();
     void reportEnded();
     void reportClipShown(int clip);
@@ -166,6 +171,7 @@ class MediaPlayer {
     CriticalSection lock_;
     Request request_ = Request::None;
     std::vector<ClipOpener> requestClips_;
+    ReadStopHandle readStop_; // of the open being made or playing
     int64_t requestSeekMs_ = 0;
     bool requestResult_ = false;
     uint32_t requestNumber_ = 0; // of the last request made

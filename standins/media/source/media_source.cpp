@@ -7,20 +7,45 @@
 #include "media/ts/ts_demux.h"
 #include "net/hls/hls_playlist.h"
 #include "net/hls/hls_source.h"
+#include "net/http_bytes.h"
+#include "net/url.h"
+#include "net/vod_settings.h"
 
 namespace standin {
+namespace {
 
-std::unique_ptr<MediaSource> openMediaSource(const std::string& path) {
-    // A transport stream, whatever its name: the source reader does not read them here.
-    std::unique_ptr<ByteSource> bytes = openFileBytes(path);
-    uint8_t head[3 * kTsPacketBytes];
-    const size_t headBytes = bytes != nullptr ? bytes->readHead(head, sizeof head) : 0;
-    if (looksLikeTransportStream(head, headBytes)) {
-        return openTsClip(tsSegmentsOf(std::move(bytes)));
+// What an http or https entry is, told by its first bytes as a file's is: a transport stream,
+// or anything else the source reader reads (Video for Windows reads no URLs: an AVI too).
+std::unique_ptr<MediaSource> openFromServer(const std::string& url, const ReadStopHandle& stop) {
+    std::unique_ptr<net::HttpBytes> bytes =
+        net::openHttpBytes(net::percentEncode(url), net::settingsOfTamsic(), stop);
+    if (bytes == nullptr) {
+        return nullptr;
     }
-    // An HLS playlist: its segments are transport streams too.
-    if (looksLikeHlsPlaylist(reinterpret_cast<const char*>(head), headBytes)) {
-        return openHlsClip(path, fileFetcher());
+    net::HttpBytes& http = *bytes;
+    uint8_t head[3 * kTsPacketBytes];
+    const size_t headBytes = http.readHead(head, sizeof head);
+    std::unique_ptr<MediaSource> clip;
+    if (looksLikeTransportStream(head, headBytes)) {
+        clip = openTsClip(tsSegmentsOf(std::move(bytes)));
+    } else {
+        std::unique_ptr<MfClip> mf(new MfClip);
+        if (mf->open(http)) {
+            clip = std::move(mf);
+        }
+    }
+    // The bytes live on in the clip (or still here): from now on no deadline of the open.
+    if (clip != nullptr || bytes != nullptr) {
+        http.openDone();
+    }
+    return clip;
+}
+
+} // namespace
+
+std::unique_ptr<MediaSource> openMediaSource(const std::string& path, const ReadStopHandle& stop) {
+    if (net::isHttpUrl(path)) {
+        return openFromServer(path, stop);
     }
     // Video for Windows first: whatever it plays keeps playing as it always has. The source
     // reader takes what it refuses (and refuses Cinepak, which Video for Windows plays).

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "media/picture/video_frame.h"
+#include "media/source/read_stop.h"
 
 #include <cstdint>
 #include <memory>
@@ -49,7 +50,9 @@ class MediaSource {
     virtual int readAudio(int64_t first, int count, std::vector<int16_t>& stereo) = 0;
 };
 
-// The file through the first reader that takes it; null when neither does.
-std::unique_ptr<MediaSource> openMediaSource(const std::string& path);
+// What an entry resolved to (a file, or an http or https URL) through the first reader that
+// takes it; null when none does. Reads that can wait (a server's) end when stop is raised.
+std::unique_ptr<MediaSource> openMediaSource(const std::string& path,
+                                             const ReadStopHandle& stop = nullptr);
 
 } // namespace standin
