@@ -104,7 +104,7 @@ class Engine final : public PlaybackEngine {
         case ENGINE_AT_END:
             return player_->atEnd() ? 1 : 0;
         case ENGINE_QUERY_44:
-            return player_->isOpen() ? 100 : 0;
+            return player_->bufferedPercent();
         case ENGINE_PICTURE_52:
         case ENGINE_PICTURE_53:
         case ENGINE_PICTURE_54:

@@ -23,6 +23,8 @@ constexpr int kRetries = 3;
 constexpr DWORD kRetryPauseMs[kRetries] = {250, 750, 1500};
 // How often a waiting read looks at the open's stop and deadline.
 constexpr DWORD kWaitSliceMs = 10;
+// A read that waits longer than this during playback is a stall the player shows.
+constexpr uint64_t kStallMs = 150;
 constexpr uint64_t kNone = ~uint64_t(0);
 
 uint64_t nowMs() {
@@ -220,6 +222,9 @@ bool Resource::halted() {
 size_t Resource::read(int reader, uint64_t offset, uint8_t* out, size_t size) {
     bool stopNow = false;
     size_t copied = 0;
+    const uint64_t started = nowMs();
+    bool stallTold = false;
+    uint64_t toldAt = 0;
     {
         Locked l(lock_);
         while (copied < size) {
@@ -253,6 +258,20 @@ size_t Resource::read(int reader, uint64_t offset, uint8_t* out, size_t size) {
             me.waitingFor = at;
             me.position = at;
             WakeAllConditionVariable(&changed_);
+            if (openDeadline_ == 0 && nowMs() - started >= kStallMs &&
+                (!stallTold || nowMs() - toldAt >= kStallMs)) {
+                // The player's lock is taken there: not under ours.
+                LeaveCriticalSection(&lock_);
+                if (stallTold) {
+                    stop_->stillWaiting();
+                } else {
+                    stop_->readWaits(true);
+                }
+                EnterCriticalSection(&lock_);
+                stallTold = true;
+                toldAt = nowMs();
+                continue;
+            }
             SleepConditionVariableCS(&changed_, &lock_, kWaitSliceMs);
         }
         Reader& me = readers_[size_t(reader)];
@@ -260,6 +279,9 @@ size_t Resource::read(int reader, uint64_t offset, uint8_t* out, size_t size) {
         me.position = offset + copied;
         WakeAllConditionVariable(&changed_);
         stopNow = stop_->raised();
+    }
+    if (stallTold) {
+        stop_->readWaits(false);
     }
     if (stopNow) {
         client_.abort(); // the worker need not wait for the server any longer either

@@ -66,6 +66,10 @@ std::string programFolder() {
     return exe.substr(0, exe.find_last_of("\\/"));
 }
 
+std::string PluginHost::pluginFolder() const {
+    return programFolder();
+}
+
 void PluginHost::SetUp() {
     current = this;
     hook_ = SetWindowsHookExA(WH_GETMESSAGE, getMessageHookProc, nullptr, GetCurrentThreadId());
@@ -98,8 +102,10 @@ void PluginHost::SetUp() {
     UpdateWindow(host_);
     pump(0);
 
-    const std::string folder = programFolder();
-    plugin_ = LoadLibraryA((folder + "\\qarnvod.dll").c_str());
+    const std::string folder = pluginFolder();
+    // Its libraries from its own folder, not from the program's.
+    plugin_ =
+        LoadLibraryExA((folder + "\\qarnvod.dll").c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     ASSERT_NE(plugin_, nullptr) << "cannot load qarnvod.dll from " << folder << " (error "
                                 << GetLastError() << ")";
     entry_ = reinterpret_cast<VodHandleCommandFn>(

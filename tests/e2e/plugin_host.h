@@ -47,6 +47,9 @@ class PluginHost : public testing::Test {
   protected:
     void SetUp() override;
     void TearDown() override;
+    // Where the plug-in and the stand-ins are loaded from: bin/, unless a test keeps copies of
+    // its own (with settings beside them).
+    virtual std::string pluginFolder() const;
 
     int call(int command, intptr_t p1 = 0, intptr_t p2 = 0);
     int callText(int command, const std::string& text, intptr_t p2 = 0) {

@@ -13,7 +13,8 @@ namespace {
 constexpr const char* kFfmpeg = "/usr/bin/ffmpeg";
 constexpr DWORD kTimeoutMs = 60000;
 
-// The Linux path of a Windows path, through Wine's own export; empty elsewhere.
+} // namespace
+
 std::string unixPath(const std::string& windowsPath) {
     using UnixName = char*(CDECL*)(const WCHAR*);
     const auto toUnix = reinterpret_cast<UnixName>(reinterpret_cast<void*>(
@@ -32,43 +33,51 @@ std::string unixPath(const std::string& windowsPath) {
     return path;
 }
 
-} // namespace
-
-namespace {
-
-// Runs ffmpeg with the input options and the encoding into target. Wine starts a Linux program
-// without a process handle to wait on: the shell writes ffmpeg's exit status into a file once
-// it is done, and that file is waited for.
-bool runFfmpeg(const std::string& input, const std::string& target, const Encoding& encoding) {
-    const std::string to = unixPath(target);
-    const std::string marker = target + ".status";
+// Wine starts a Linux program without a process handle to wait on: the shell writes the
+// command's exit status into a file once it is done, and that file is waited for.
+int runShell(const std::string& command, const std::string& scratchFolder, unsigned timeoutMs) {
+    static LONG runs = 0;
+    const std::string marker = scratchFolder + "\\shell-" + std::to_string(GetCurrentProcessId()) +
+                               "-" + std::to_string(InterlockedIncrement(&runs)) + ".status";
     const std::string markerUnix = unixPath(marker);
-    if (to.empty() || markerUnix.empty()) {
-        return false;
+    if (markerUnix.empty() || command.find('"') != std::string::npos) {
+        return -1;
     }
     DeleteFileA(marker.c_str());
-    std::string command = std::string("/bin/sh -c \"") + kFfmpeg + " -v error -y " + input + " " +
-                          encoding.options + " " + kFfmpegSameEveryRun + " '" + to +
-                          "'; echo $? >'" + markerUnix + ".part'; mv '" + markerUnix + ".part' '" +
-                          markerUnix + "'\"";
+    std::string line = "/bin/sh -c \"" + command + "; echo $? >'" + markerUnix + ".part'; mv '" +
+                       markerUnix + ".part' '" + markerUnix + "'\"";
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process)) {
-        return false;
+    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process)) {
+        return -1;
     }
-    for (const DWORD start = GetTickCount(); GetTickCount() - start < kTimeoutMs; Sleep(20)) {
+    for (const DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs; Sleep(10)) {
         if (FILE* status = std::fopen(marker.c_str(), "rb")) {
             int code = -1;
             const bool read = std::fscanf(status, "%d", &code) == 1;
             std::fclose(status);
             DeleteFileA(marker.c_str());
-            return read && code == 0 &&
-                   GetFileAttributesA(target.c_str()) != INVALID_FILE_ATTRIBUTES;
+            return read ? code : -1;
         }
     }
-    return false;
+    return -1;
+}
+
+namespace {
+
+// Runs ffmpeg with the input options and the encoding into target.
+bool runFfmpeg(const std::string& input, const std::string& target, const Encoding& encoding) {
+    const std::string to = unixPath(target);
+    if (to.empty()) {
+        return false;
+    }
+    const std::string folder = target.substr(0, target.find_last_of("\\/"));
+    return runShell(std::string(kFfmpeg) + " -v error -y " + input + " " + encoding.options + " " +
+                        kFfmpegSameEveryRun + " '" + to + "'",
+                    folder, kTimeoutMs) == 0 &&
+           GetFileAttributesA(target.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 } // namespace

@@ -9,6 +9,14 @@
 
 namespace mediagen {
 
+// The Linux path of a Windows path, through Wine's own export; empty elsewhere.
+std::string unixPath(const std::string& windowsPath);
+
+// Runs a Linux shell command (no '"' in it) and waits for it at most timeoutMs; its exit
+// status, or -1 when it could not start or did not end in time. scratchFolder (a Windows
+// path) takes a file for the status.
+int runShell(const std::string& command, const std::string& scratchFolder, unsigned timeoutMs);
+
 // Encodes source (a Windows path) into target with ffmpeg; false when there is no ffmpeg, it
 // fails or it takes longer than a minute.
 bool encodeWithFfmpeg(const std::string& source, const std::string& target,

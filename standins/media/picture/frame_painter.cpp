@@ -158,17 +158,40 @@ void FramePainter::drawScreen(const TextScreen& screen) {
 }
 
 // Text on a black box, so it reads on any picture.
-void FramePainter::drawBoxedText(const std::string& text, int x, int y, Anchor anchor,
+RECT FramePainter::drawBoxedText(const std::string& text, int x, int y, Anchor anchor,
                                  COLORREF colour) {
     SIZE size{};
     GetTextExtentPoint32A(dc_, text.c_str(), int(text.size()), &size);
     const int pad = std::max(2, int(size.cy) / 6);
     const int left = anchor == Anchor::BottomCentre ? x - size.cx / 2 : x - size.cx;
     const int top = anchor == Anchor::TopRight ? y : y - size.cy;
-    fill(dc_, left - pad, top - pad, left + size.cx + pad, top + size.cy + pad, RGB(0, 0, 0));
+    const RECT box{left - pad, top - pad, left + size.cx + pad, top + size.cy + pad};
+    fill(dc_, box.left, box.top, box.right, box.bottom, RGB(0, 0, 0));
     SetTextAlign(dc_, TA_LEFT | TA_TOP);
     SetTextColor(dc_, colour);
     TextOutA(dc_, left, top, text.c_str(), int(text.size()));
+    return box;
+}
+
+bool FramePainter::paintNotice(HWND window, const std::string& notice) {
+    RECT client{};
+    if (!IsWindow(window) || !IsWindowVisible(window) || !GetClientRect(window, &client) ||
+        client.right <= 0 || client.bottom <= 0) {
+        return false;
+    }
+    HDC windowDc = GetDC(window);
+    if (windowDc == nullptr) {
+        return false;
+    }
+    const bool ready = prepare(windowDc, client.right, client.bottom);
+    if (ready) {
+        const int margin = std::max(4, height_ / 60);
+        const RECT box = drawBoxedText(notice, width_ - margin, margin, Anchor::TopRight, kWhite);
+        BitBlt(windowDc, box.left, box.top, box.right - box.left, box.bottom - box.top, dc_,
+               box.left, box.top, SRCCOPY);
+    }
+    ReleaseDC(window, windowDc);
+    return ready;
 }
 
 } // namespace standin

@@ -39,13 +39,17 @@ class FramePainter {
 
     // False when the window cannot be drawn (gone, hidden or of no size).
     bool paint(HWND window, const Scene& scene);
+    // The notice alone, where paint puts it, over whatever the window shows (for a thread
+    // other than the one that paints the pictures, while that one cannot).
+    bool paintNotice(HWND window, const std::string& notice);
 
   private:
     bool prepare(HDC windowDc, int width, int height);
     void drawPicture(const VideoFrame* frame, const PictureLevels& levels);
     void drawScreen(const TextScreen& screen);
     enum class Anchor { TopRight, BottomRight, BottomCentre };
-    void drawBoxedText(const std::string& text, int x, int y, Anchor anchor, COLORREF colour);
+    // The box drawn, in the off-screen picture.
+    RECT drawBoxedText(const std::string& text, int x, int y, Anchor anchor, COLORREF colour);
     void release();
 
     HDC dc_ = nullptr;

@@ -25,6 +25,7 @@ constexpr DWORD kQuitTimeoutMs = 3000;
 constexpr DWORD kRequestTimeoutMs = 30000;
 // A position further ahead of the next frame than this is sought to, not decoded up to.
 constexpr int64_t kSeekAheadMs = 1000;
+constexpr const char* kStallNotice = "Buffering...";
 
 int64_t nowMs() {
     static const int64_t frequency = [] {
@@ -141,6 +142,17 @@ void MediaPlayer::run() {
         }
         if (what != Request::None) {
             serveRequest();
+        }
+        int64_t seekTo = -1;
+        {
+            Locked l(lock_);
+            if (seekPending_) {
+                seekPending_ = false;
+                seekTo = pendingSeekMs_;
+            }
+        }
+        if (seekTo >= 0 && !runGuarded([&] { seekOnWorker(seekTo); })) {
+            abandonMedia();
         }
         wait = kPausedWaitMs;
         if (!runGuarded([&] { wait = tick(); })) {
@@ -290,6 +302,8 @@ bool MediaPlayer::openClips(HWND window, std::vector<ClipOpener> clips, ReadStop
         requestClips_ = std::move(clips);
         window_ = window;
         readStop_ = std::move(stop);
+        readStop_->setWaitListener([this](bool waiting) { readsWait(waiting); });
+        stalled_ = false;
     }
     return request(Request::Open);
 }
@@ -309,6 +323,45 @@ void MediaPlayer::stopReads() {
     if (stop) {
         stop->raise();
     }
+}
+
+void MediaPlayer::readsWait(bool waiting) {
+    HWND window = nullptr;
+    {
+        Locked l(lock_);
+        if (!open_ || (!waiting && !stalled_)) {
+            return; // the open itself waits: it has its own bounds, and nothing to show yet
+        }
+        const int64_t now = nowMs();
+        const bool again = waiting && stalled_; // only drawn again: the window may be erased
+        stalled_ = waiting;
+        if (waiting && !again) {
+            playAfterStall_ = clock_.running();
+            if (playAfterStall_) {
+                clock_.stop(now);
+            }
+            notice_ = kStallNotice;
+            noticeUntil_ = INT64_MAX;
+        } else if (!waiting) {
+            if (playAfterStall_ && !clock_.running()) {
+                clock_.start(now);
+            }
+            playAfterStall_ = false;
+            noticeUntil_ = 0;
+        }
+        if (!again) {
+            ++positionGeneration_;
+            touch();
+        }
+        if (!waiting) {
+            return; // the worker draws again
+        }
+        window = window_;
+    }
+    // The worker is inside the read that waits: the notice is drawn from here, over the picture
+    // on screen.
+    Locked paint(stallPaintLock_);
+    stallPainter_.paintNotice(window, kStallNotice);
 }
 
 bool MediaPlayer::openOnWorker(const std::vector<ClipOpener>& clips) {
@@ -371,6 +424,12 @@ void MediaPlayer::closeOnWorker() {
     clock_.stop(0);
     clock_.seek(0, 0);
     ended_ = false;
+    if (stalled_) {
+        stalled_ = false;
+        noticeUntil_ = 0;
+    }
+    playAfterStall_ = false;
+    seekPending_ = false;
 }
 
 bool MediaPlayer::isOpen() {
@@ -389,7 +448,9 @@ bool MediaPlayer::play() {
         ended_ = false;
         ++rewinds_;
     }
-    if (!clock_.running()) {
+    if (stalled_) {
+        playAfterStall_ = true; // when the bytes come
+    } else if (!clock_.running()) {
         clock_.start(now);
         ++positionGeneration_;
     }
@@ -404,6 +465,7 @@ bool MediaPlayer::pause() {
     if (!open_) {
         return false;
     }
+    playAfterStall_ = false;
     if (clock_.running()) {
         clock_.stop(nowMs());
         ++positionGeneration_;
@@ -415,7 +477,7 @@ bool MediaPlayer::pause() {
 
 bool MediaPlayer::isPlaying() {
     Locked l(lock_);
-    return open_ && clock_.running();
+    return open_ && (clock_.running() || (stalled_ && playAfterStall_));
 }
 
 void MediaPlayer::seek(int64_t ms) {
@@ -423,6 +485,18 @@ void MediaPlayer::seek(int64_t ms) {
     {
         Locked l(lock_);
         if (!open_) {
+            return;
+        }
+        if (stalled_) {
+            // The worker waits inside a read: it seeks once it is back, and the caller does
+            // not wait for the network meanwhile.
+            const int64_t length = timeline_.length();
+            pendingSeekMs_ = ms < 0 ? 0 : ms > length ? length : ms;
+            seekPending_ = true;
+            clock_.seek(pendingSeekMs_, nowMs());
+            ended_ = false;
+            ++positionGeneration_;
+            touch();
             return;
         }
         requestSeekMs_ = ms;
@@ -510,6 +584,11 @@ bool MediaPlayer::hasVideo() {
 bool MediaPlayer::atEnd() {
     Locked l(lock_);
     return open_ && ended_;
+}
+
+int MediaPlayer::bufferedPercent() {
+    Locked l(lock_);
+    return open_ && !stalled_ ? 100 : 0;
 }
 
 void MediaPlayer::setRate(int percent) {

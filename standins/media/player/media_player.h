@@ -100,6 +100,9 @@ class MediaPlayer {
     bool hasVideo();
     // True once playback reached the end and the last frame is shown, until the next seek or play.
     bool atEnd();
+    // 100 while the open's reads have their bytes, 0 while they wait for them (a stall: the
+    // position holds and the window says so); 0 with nothing open.
+    int bufferedPercent();
 
     // Settings that outlive each file.
     void setRate(int percent);
@@ -146,6 +149,8 @@ class MediaPlayer {
     // Ends every read of the open that may wait (a server's): called before a request that
     // ends the open, so that the worker is free to take it.
     void stopReads();
+    // From a reader's thread (ReadStop's listener): the reads of the open wait, or go on.
+    void readsWait(bool waiting);
     DWORD tick();
     void reportEnded();
     void reportClipShown(int clip);
@@ -195,6 +200,10 @@ class MediaPlayer {
     std::vector<std::string> captions_;
     std::string notice_;
     int64_t noticeUntil_ = 0;
+    bool stalled_ = false;        // the open's reads wait for their bytes
+    bool playAfterStall_ = false; // the clock runs again when they come
+    bool seekPending_ = false;    // asked for during a stall, for the worker when it is back
+    int64_t pendingSeekMs_ = 0;
     bool screenShown_ = false;
     TextScreen screen_;
     int64_t framesDrawn_ = 0;
@@ -216,6 +225,9 @@ class MediaPlayer {
     uint32_t seenRewinds_ = 0;
     bool pictureWaiting_ = false;   // fetched by an open or a seek, not yet drawn
     std::vector<uint8_t> snapshot_; // made by a snapshot request
+    // What readsWait draws while the worker itself waits inside a read.
+    CriticalSection stallPaintLock_;
+    FramePainter stallPainter_;
     uint32_t drawnView_ = 0;
     std::string drawnText_;
     int64_t lastDraw_ = 0;

@@ -47,6 +47,17 @@ std::unique_ptr<MediaSource> openMediaSource(const std::string& path, const Read
     if (net::isHttpUrl(path)) {
         return openFromServer(path, stop);
     }
+    // A transport stream, whatever its name: the source reader does not read them here.
+    std::unique_ptr<ByteSource> bytes = openFileBytes(path);
+    uint8_t head[3 * kTsPacketBytes];
+    const size_t headBytes = bytes != nullptr ? bytes->readHead(head, sizeof head) : 0;
+    if (looksLikeTransportStream(head, headBytes)) {
+        return openTsClip(tsSegmentsOf(std::move(bytes)));
+    }
+    // An HLS playlist: its segments are transport streams too.
+    if (looksLikeHlsPlaylist(reinterpret_cast<const char*>(head), headBytes)) {
+        return openHlsClip(path, fileFetcher());
+    }
     // Video for Windows first: whatever it plays keeps playing as it always has. The source
     // reader takes what it refuses (and refuses Cinepak, which Video for Windows plays).
     std::unique_ptr<AviClip> avi(new AviClip);
