@@ -5,12 +5,14 @@
 #include <wincrypt.h>
 #include <winhttp.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace net {
 namespace {
 
 constexpr int kMaxRedirects = 5;
+constexpr uint64_t kToTheEnd = ~uint64_t(0);
 constexpr size_t kMaxCaFileBytes = 1 << 20;
 
 std::wstring wide(const std::string& ascii) {
@@ -144,11 +146,15 @@ void HttpClient::close() {
 }
 
 GetResult HttpClient::get(const std::string& url, uint64_t offset, BodyPlan& plan) {
+    return get(url, offset, kToTheEnd, plan);
+}
+
+GetResult HttpClient::get(const std::string& url, uint64_t offset, uint64_t last, BodyPlan& plan) {
     close();
     std::string current = url;
     for (int hop = 0; hop <= kMaxRedirects; ++hop) {
         ReplyHead head;
-        const GetResult sent = sendOne(current, offset, head);
+        const GetResult sent = sendOne(current, offset, last, head);
         if (sent != GetResult::Body) {
             close();
             return stopped() ? GetResult::Stopped : sent;
@@ -174,7 +180,8 @@ GetResult HttpClient::get(const std::string& url, uint64_t offset, BodyPlan& pla
     return GetResult::Refused; // redirected too often
 }
 
-GetResult HttpClient::sendOne(const std::string& url, uint64_t offset, ReplyHead& head) {
+GetResult HttpClient::sendOne(const std::string& url, uint64_t offset, uint64_t last,
+                              ReplyHead& head) {
     Url parsed;
     if (!parseUrl(url, parsed)) {
         return GetResult::Refused;
@@ -222,8 +229,9 @@ GetResult HttpClient::sendOne(const std::string& url, uint64_t offset, ReplyHead
         DWORD flags = SECURITY_FLAG_IGNORE_UNKNOWN_CA;
         WinHttpSetOption(request, WINHTTP_OPTION_SECURITY_FLAGS, &flags, sizeof flags);
     }
-    const std::wstring headers =
-        L"Range: bytes=" + std::to_wstring(offset) + L"-\r\nAccept-Encoding: identity\r\n";
+    const std::wstring headers = L"Range: bytes=" + std::to_wstring(offset) + L"-" +
+                                 (last == kToTheEnd ? std::wstring() : std::to_wstring(last)) +
+                                 L"\r\nAccept-Encoding: identity\r\n";
     if (!WinHttpSendRequest(request, headers.c_str(), DWORD(-1), WINHTTP_NO_REQUEST_DATA, 0, 0,
                             0)) {
         return GetResult::Failed;
@@ -378,6 +386,38 @@ GetResult HttpClient::fetchAll(const std::string& url, size_t maxBytes,
             return stopped() ? GetResult::Stopped : n < 0 ? GetResult::Failed : GetResult::Refused;
         }
         body.insert(body.end(), chunk, chunk + n);
+    }
+    close();
+    return GetResult::Body;
+}
+
+GetResult HttpClient::fetchRange(const std::string& url, uint64_t offset, uint64_t length,
+                                 size_t maxBytes, std::vector<uint8_t>& body) {
+    body.clear();
+    if (length == 0 || length > maxBytes) {
+        return length == 0 ? GetResult::Body : GetResult::Refused;
+    }
+    BodyPlan plan;
+    const GetResult result = get(url, offset, offset + length - 1, plan);
+    if (result != GetResult::Body) {
+        return result;
+    }
+    // A server that sends from the start: the bytes before the range are read over.
+    uint64_t skip = plan.start < offset ? offset - plan.start : 0;
+    uint8_t chunk[16 * 1024];
+    while (body.size() < length) {
+        const int n = read(chunk, int(sizeof chunk));
+        if (n <= 0) {
+            close();
+            return stopped() ? GetResult::Stopped : GetResult::Failed;
+        }
+        size_t from = 0;
+        if (skip > 0) {
+            from = skip < uint64_t(n) ? size_t(skip) : size_t(n);
+            skip -= from;
+        }
+        const size_t take = std::min(size_t(n) - from, size_t(length - body.size()));
+        body.insert(body.end(), chunk + from, chunk + from + take);
     }
     close();
     return GetResult::Body;

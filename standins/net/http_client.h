@@ -49,6 +49,8 @@ class HttpClient {
     // Ends the request before it (if any), then GETs url from offset. On Body, plan says what
     // follows and url() is where it came from after redirects.
     GetResult get(const std::string& url, uint64_t offset, BodyPlan& plan);
+    // The same for the bytes offset..last only.
+    GetResult get(const std::string& url, uint64_t offset, uint64_t last, BodyPlan& plan);
     const std::string& url() const { return url_; }
     // Up to size bytes of the body: how many; 0 at its end (the body said so: its length, or
     // the end of its chunks); -1 when it broke off (cut, reset, a stall past the bound) or was
@@ -62,9 +64,13 @@ class HttpClient {
 
     // The whole body of url, at most maxBytes (more is a refusal), for small resources.
     GetResult fetchAll(const std::string& url, size_t maxBytes, std::vector<uint8_t>& body);
+    // Bytes [offset, offset + length) of url ("Range: bytes=offset-last"): exactly those, or a
+    // refusal (a server that ignores the range is read on to them); at most maxBytes.
+    GetResult fetchRange(const std::string& url, uint64_t offset, uint64_t length, size_t maxBytes,
+                         std::vector<uint8_t>& body);
 
   private:
-    GetResult sendOne(const std::string& url, uint64_t offset, ReplyHead& head);
+    GetResult sendOne(const std::string& url, uint64_t offset, uint64_t last, ReplyHead& head);
     bool certificateTrusted(HINTERNET request, const std::wstring& host);
     void closeHandles();
 
