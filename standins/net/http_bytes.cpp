@@ -290,26 +290,27 @@ size_t Resource::read(int reader, uint64_t offset, uint8_t* out, size_t size) {
 }
 
 // The next block to fetch: one a reader waits for, else the first missing one within the
-// read-ahead of a reader; of several, the one the open body reaches first.
+// read-ahead of a reader. Of several, the one the open body reaches by reading on (the block it
+// is filling first: a block left half done would be asked for again and again when two readers
+// want places far apart), else the lowest.
 bool Resource::pickTarget(uint64_t& target) {
-    const uint64_t bodyAt = bodyOpen_ ? pendingStart_ + pending_.size() : kNone;
+    const uint64_t bodyAt = pendingStart_ + pending_.size();
+    auto reachable = [&](uint64_t start) {
+        return bodyOpen_ && start >= pendingStart_ && start <= bodyAt + kReadOnGap;
+    };
     auto better = [&](uint64_t candidate, uint64_t best) {
-        if (best == kNone) {
-            return true;
-        }
-        const bool candidateAhead = bodyAt != kNone && candidate >= bodyAt;
-        const bool bestAhead = bodyAt != kNone && best >= bodyAt;
-        if (candidateAhead != bestAhead) {
-            return candidateAhead;
+        if (best == kNone || reachable(candidate) != reachable(best)) {
+            return best == kNone || reachable(candidate);
         }
         return candidate < best;
     };
     auto missing = [&](uint64_t block) { return store_.find(block) == store_.end(); };
     uint64_t best = kNone;
     for (const Reader& r : readers_) {
-        if (r.active && r.waiting && missing(r.waitingFor / kBlock) &&
-            better(r.waitingFor / kBlock * kBlock, best)) {
-            best = r.waitingFor / kBlock * kBlock;
+        const uint64_t start = r.waitingFor / kBlock * kBlock;
+        // A reader that wants nothing ahead (the head's) may still wait for what it reads.
+        if (r.waiting && missing(start / kBlock) && better(start, best)) {
+            best = start;
         }
     }
     if (best == kNone) {

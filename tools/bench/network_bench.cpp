@@ -3,8 +3,8 @@
 //   - the time from VOD_PLAY_FILE to the first picture drawn (the plug-in's own half second of
 //     progress included in both);
 //   - CPU time per second of playback (all the process's threads);
-//   - memory held during playback (private bytes, after some seconds of play, minus those
-//     before the open);
+//   - memory held during playback (resident anonymous memory after some seconds of play, minus
+//     that before the open);
 //   - the bytes the server sent for a 10-second play of a 200 MB file, against what those 10
 //     seconds need (the file's bytes per second) plus the read-ahead.
 // Runs alternate disk and server; each figure is printed with its fastest, median and slowest
@@ -20,7 +20,6 @@
 #include "vod_server.h"
 
 #include <windows.h>
-#include <psapi.h>
 
 #include <algorithm>
 #include <atomic>
@@ -63,12 +62,23 @@ void pumpFor(double ms) {
     }
 }
 
+// The process's resident anonymous memory (RssAnon of Linux's /proc/self/status, through
+// Wine's drive Z:), which is what it holds of its own: heaps, buffers, thread stacks. Wine's
+// private-bytes counter does not move here.
 double privateMb() {
-    PROCESS_MEMORY_COUNTERS_EX counters{};
-    counters.cb = sizeof counters;
-    GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
-                         sizeof counters);
-    return double(counters.PrivateUsage) / (1 << 20);
+    FILE* f = std::fopen("Z:\\proc\\self\\status", "rb");
+    if (f == nullptr) {
+        return 0;
+    }
+    char line[256];
+    double kb = 0;
+    while (std::fgets(line, sizeof line, f) != nullptr) {
+        if (std::sscanf(line, "RssAnon: %lf", &kb) == 1) {
+            break;
+        }
+    }
+    std::fclose(f);
+    return kb / 1024;
 }
 
 struct Run {
@@ -90,8 +100,10 @@ Run play(const std::string& entry, int seconds) {
     // The open holds this thread: another one watches for the first picture.
     std::thread watcher([&] {
         while (watching) {
+            // Open (control 44 reads 100 then) with a picture drawn since.
             PlaybackEngine* engine = bench::probedEngine();
-            if (engine != nullptr && engine->control(kFramesDrawnControl, 0, 0) > 0) {
+            if (engine != nullptr && engine->control(44, 0, 0) == 100 &&
+                engine->control(kFramesDrawnControl, 0, 0) > 0) {
                 firstPicture = bench::nowMs() - start;
                 return;
             }
@@ -186,9 +198,11 @@ int main(int argc, char** argv) {
     const std::string clipUnix = mediagen::unixPath(clip), bigUnix = mediagen::unixPath(big);
     std::printf("network_bench: writing the files with ffmpeg\n");
     std::fflush(stdout);
-    const std::string ffmpeg = "/usr/bin/ffmpeg -v error -y -f lavfi -i testsrc2=size=1280x720:rate=25 ";
-    if (mediagen::runShell(ffmpeg + "-f lavfi -i sine=frequency=440:sample_rate=48000 -t 20 "
-                                    "-c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac '" +
+    const std::string ffmpeg =
+        "/usr/bin/ffmpeg -v error -y -f lavfi -i testsrc2=size=1280x720:rate=25 ";
+    if (mediagen::runShell(ffmpeg +
+                               "-f lavfi -i sine=frequency=440:sample_rate=48000 -t 20 "
+                               "-c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac '" +
                                clipUnix + "'",
                            folder, 300000) != 0 ||
         mediagen::runShell(ffmpeg + "-t " + std::to_string(kBigSeconds) + " -c:v mpeg2video -b:v " +
