@@ -25,6 +25,13 @@ constexpr DWORD kRetryPauseMs[kRetries] = {250, 750, 1500};
 constexpr DWORD kWaitSliceMs = 10;
 // A read that waits longer than this during playback is a stall the player shows.
 constexpr uint64_t kStallMs = 150;
+// A read that waits this long for a block the open body does not reach ends that body, so that
+// the worker asks for the block (the body may be stalled, with the worker waiting on it).
+constexpr uint64_t kSwitchMs = 100;
+// Reads go at most this many times the clip's bytes per second, this far ahead of where they
+// started (or last jumped to: a seek).
+constexpr uint64_t kPaceFactor = 2;
+constexpr uint64_t kPaceLeadBytes = 2 << 20;
 constexpr uint64_t kNone = ~uint64_t(0);
 
 uint64_t nowMs() {
@@ -79,10 +86,11 @@ class Resource {
     // the number.
     size_t read(int reader, uint64_t offset, uint8_t* out, size_t size);
     bool length(uint64_t& bytes);
-    void openDone();
     uint64_t fetched();
+    void openDone(int64_t lengthMs);
 
   private:
+    uint64_t paceWait(uint64_t at);
     struct Start {
         std::shared_ptr<Resource> resource;
         HMODULE module;
@@ -108,9 +116,12 @@ class Resource {
     CONDITION_VARIABLE changed_;
     int users_ = 1;
     bool quit_ = false;
-    uint64_t openDeadline_ = 0; // 0 once the open is done
-    bool answered_ = false;     // the first request came back
-    bool opened_ = false;       // ... with a body
+    uint64_t openDeadline_ = 0;       // 0 once the open is done
+    uint64_t paceBytesPerSecond_ = 0; // 0: no pace (the open, or a clip of unknown length)
+    uint64_t paceFrom_ = 0;
+    uint64_t paceSince_ = 0;
+    bool answered_ = false; // the first request came back
+    bool opened_ = false;   // ... with a body
     std::map<uint64_t, Block> store_;
     size_t storeBytes_ = 0;
     uint64_t useCounter_ = 0;
@@ -118,7 +129,8 @@ class Resource {
     bool lengthKnown_ = false;
     uint64_t length_ = 0;
     bool rangesHonoured_ = true;
-    bool ended_ = false; // given up: what is not in the store will not come
+    bool ended_ = false;       // given up: what is not in the store will not come
+    bool switchAsked_ = false; // a read ended the open body to have its block asked for
     uint64_t fetched_ = 0;
 
     // The worker's own.
@@ -205,9 +217,31 @@ bool Resource::length(uint64_t& bytes) {
     return lengthKnown_;
 }
 
-void Resource::openDone() {
+void Resource::openDone(int64_t lengthMs) {
     Locked l(lock_);
     openDeadline_ = 0;
+    if (lengthKnown_ && lengthMs > 0) {
+        paceBytesPerSecond_ = length_ * 1000 / uint64_t(lengthMs) * kPaceFactor;
+    }
+    paceFrom_ = 0;
+    paceSince_ = nowMs();
+}
+
+// Under lock_: how long a read at `at` must wait for the pace (0: it may go now). A read before
+// where the pace started, or far beyond it, is a seek: the pace starts again there.
+uint64_t Resource::paceWait(uint64_t at) {
+    if (paceBytesPerSecond_ == 0) {
+        return 0;
+    }
+    const uint64_t now = nowMs();
+    const uint64_t allowed =
+        paceFrom_ + kPaceLeadBytes + paceBytesPerSecond_ * (now - paceSince_) / 1000;
+    if (at < paceFrom_ || at > allowed + kPaceLeadBytes * 4) {
+        paceFrom_ = at;
+        paceSince_ = now;
+        return 0;
+    }
+    return at <= allowed ? 0 : (at - allowed) * 1000 / paceBytesPerSecond_ + 1;
 }
 
 uint64_t Resource::fetched() {
@@ -222,7 +256,7 @@ bool Resource::halted() {
 size_t Resource::read(int reader, uint64_t offset, uint8_t* out, size_t size) {
     bool stopNow = false;
     size_t copied = 0;
-    const uint64_t started = nowMs();
+    uint64_t started = nowMs();
     bool stallTold = false;
     uint64_t toldAt = 0;
     {
@@ -231,6 +265,17 @@ size_t Resource::read(int reader, uint64_t offset, uint8_t* out, size_t size) {
             const uint64_t at = offset + copied;
             if ((lengthKnown_ && at >= length_) || halted()) {
                 break;
+            }
+            const uint64_t pace = paceWait(at);
+            if (pace > 0) {
+                // Not a stall: the reader is ahead of playback.
+                SleepConditionVariableCS(&changed_, &lock_,
+                                         DWORD(pace < kWaitSliceMs * 5 ? pace : kWaitSliceMs * 5));
+                if (halted()) {
+                    break;
+                }
+                started = nowMs();
+                continue;
             }
             const uint8_t* from = nullptr;
             size_t there = 0;
@@ -258,6 +303,15 @@ size_t Resource::read(int reader, uint64_t offset, uint8_t* out, size_t size) {
             me.waitingFor = at;
             me.position = at;
             WakeAllConditionVariable(&changed_);
+            const uint64_t bodyAt = pendingStart_ + pending_.size();
+            if (bodyOpen_ && !switchAsked_ && nowMs() - started >= kSwitchMs &&
+                (at < pendingStart_ || at > bodyAt + kReadOnGap)) {
+                switchAsked_ = true;
+                LeaveCriticalSection(&lock_);
+                client_.interrupt();
+                EnterCriticalSection(&lock_);
+                continue;
+            }
             if (openDeadline_ == 0 && nowMs() - started >= kStallMs &&
                 (!stallTold || nowMs() - toldAt >= kStallMs)) {
                 // The player's lock is taken there: not under ours.
@@ -526,7 +580,18 @@ void Resource::work() {
         }
         const int n = client_.read(chunk.data(), int(room));
         if (n < 0) {
-            brokeOff();
+            bool switched = false;
+            {
+                Locked l(lock_);
+                switched = switchAsked_;
+                switchAsked_ = false;
+                if (switched) {
+                    bodyOpen_ = false; // no failure of the server's: another block is due first
+                }
+            }
+            if (!switched) {
+                brokeOff();
+            }
             continue;
         }
         Locked l(lock_);
@@ -775,7 +840,7 @@ class HttpBytesOfResource final : public HttpBytes {
         resource_->dropReader(headReader_); // done with it: it wants nothing ahead any more
         return n;
     }
-    void openDone() override { resource_->openDone(); }
+    void openDone(int64_t lengthMs) override { resource_->openDone(lengthMs); }
     uint64_t bytesFetched() override { return resource_->fetched(); }
 
   private:

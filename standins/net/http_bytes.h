@@ -12,7 +12,8 @@
 // the bound) is asked for again from its last byte, up to 3 times with growing pauses; then the
 // data ends where it ended. A read waits for its bytes until they come, the data ends, or the
 // open's ReadStop is raised (then it ends at once with the end of the data); while the open
-// itself runs, every wait also ends at the open's deadline (HttpSettings' two bounds).
+// itself runs, every wait also ends at the open's deadline (HttpSettings' two bounds). After it,
+// reads are paced to the clip's rate (openDone).
 #pragma once
 
 #include "media/source/byte_source.h"
@@ -29,8 +30,10 @@ constexpr size_t kStoreBytes = 12 << 20;
 class HttpBytes : public standin::ByteSource {
   public:
     // The open is over (it worked or not): waits from now on are for playback, which the open's
-    // deadline no longer bounds.
-    virtual void openDone() = 0;
+    // deadline no longer bounds. lengthMs (0: not known) is the clip's: from then on reads go at
+    // most twice as fast as playback needs, a few MB ahead, so that decoders that read ahead
+    // without end fetch neither the whole file nor keep it in memory.
+    virtual void openDone(int64_t lengthMs) = 0;
     // Bytes received from the server since the open, for benchmarks and tests.
     virtual uint64_t bytesFetched() = 0;
 };

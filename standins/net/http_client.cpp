@@ -145,6 +145,16 @@ void HttpClient::close() {
     left_ = 0;
 }
 
+void HttpClient::interrupt() {
+    EnterCriticalSection(&lock_);
+    HINTERNET request = request_;
+    request_ = nullptr;
+    LeaveCriticalSection(&lock_);
+    if (request != nullptr) {
+        WinHttpCloseHandle(request);
+    }
+}
+
 GetResult HttpClient::get(const std::string& url, uint64_t offset, BodyPlan& plan) {
     return get(url, offset, kToTheEnd, plan);
 }

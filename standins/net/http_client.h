@@ -58,6 +58,9 @@ class HttpClient {
     int read(uint8_t* out, int size);
     // Ends the request under way.
     void close();
+    // From any thread: ends the request under way (a read that waits on it fails), and only
+    // that: the next get goes ahead.
+    void interrupt();
     // From any thread: ends any call under way and every later one.
     void abort();
     bool stopped() const;

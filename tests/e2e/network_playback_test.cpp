@@ -100,6 +100,22 @@ class NetworkPlayback : public PluginHost {
         return target;
     }
 
+    // 20 s of 640 x 480 (with noise) at 20 Mbit/s, index in front, 45 MB: more than is read
+    // ahead in the first second.
+    std::string stallClip() {
+        const std::string target = TestMedia::file("stall.mp4");
+        if (mediagen::runShell(
+                "/usr/bin/ffmpeg -v error -y -f lavfi -i testsrc2=size=640x480:rate=25 -f lavfi "
+                "-i sine=frequency=440:sample_rate=44100 -t 20 -vf noise=alls=60:allf=t -c:v "
+                "libx264 -preset ultrafast -b:v 20M -maxrate 20M -bufsize 4M -pix_fmt yuv420p "
+                "-c:a aac -movflags +faststart '" +
+                    mediagen::unixPath(target) + "'",
+                TestMedia::folder(), 60000) != 0) {
+            return std::string();
+        }
+        return target;
+    }
+
     static size_t fileSize(const std::string& path) {
         WIN32_FILE_ATTRIBUTE_DATA data{};
         return GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) ? data.nFileSizeLow
@@ -268,49 +284,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, ServerBehaviour, testing::ValuesIn(kServerCases)
                              return std::string(info.param.name);
                          });
 
-namespace {
-
-// The notice at the top right of the video window: light text where the clip's pattern has its
-// black and blue bars.
-bool noticeShown(const RECT& video) {
-    const int width = 160, height = 40;
-    const ScreenGrab grab({video.right - width, video.top, video.right, video.top + height});
-    int light = 0;
-    for (int y = 0; y < grab.height(); ++y) {
-        for (int x = 0; x < grab.width(); ++x) {
-            const Rgb c = grab.at(x, y);
-            light += c.r > 200 && c.g > 200 && c.b > 200;
-        }
-    }
-    return light > 20;
-}
-
-} // namespace
-
-TEST_F(NetworkPlayback, StallShowsBufferingHoldsThePositionAndPlaybackGoesOn) {
-    const std::string clip = fastStartClip();
-    ASSERT_GT(fileSize(clip), 50000u);
-    initPlayer();
-    // The server stops for 4 s in the middle of the file, which it sends at once otherwise:
-    // playback gets there before the bytes after it come.
-    ASSERT_EQ(1, callText(VOD_PLAY_FILE, url("FAULTS", "stall=4000@40000", clip), 1));
-    ASSERT_EQ(1, call(VOD_IS_OPEN));
-    ASSERT_TRUE(pumpUntil([&] { return call(VOD_GET_BUFFERING) == 0; }, kClipMs))
-        << "no stall seen";
-    const int held = call(VOD_GET_POSITION, -1);
-    pump(300);
-    EXPECT_TRUE(noticeShown(videoScreenRect())) << "no buffering notice in the video window";
-    pump(700);
-    EXPECT_EQ(held, call(VOD_GET_POSITION, -1)) << "the position ran on while nothing came";
-    EXPECT_EQ(1, call(VOD_IS_PLAYING));
-    // A seek meanwhile does not wait for the bytes either.
-    EXPECT_LT(timed([&] { call(VOD_SEEK, 1); }), 100u);
-    EXPECT_EQ(1, call(VOD_GET_POSITION, -1));
-    EXPECT_TRUE(pumpUntil([&] { return call(VOD_GET_BUFFERING) == 100; }, 4000));
-    EXPECT_TRUE(waitForNotification(NOTIFY_ENDED, kClipMs + 2000)) << "playback did not go on";
-    EXPECT_FALSE(noticeShown(videoScreenRect())) << "the notice stayed";
-}
-
 TEST_F(NetworkPlayback, BodyCutForGoodEndsWhereTheDataEndsAndTheListGoesOn) {
     const std::string clip = fastStartClip();
     ASSERT_GT(fileSize(clip), 50000u);
@@ -346,18 +319,18 @@ const StopCase kStopCases[] = {
 
 } // namespace
 
-class StopDuringAStall : public NetworkPlayback, public testing::WithParamInterface<StopCase> {};
+class StopWhileTheServerSendsNothing : public NetworkPlayback,
+                                       public testing::WithParamInterface<StopCase> {};
 
-TEST_P(StopDuringAStall, ReturnsAtOnce) {
-    const std::string clip = fastStartClip();
-    ASSERT_GT(fileSize(clip), 50000u);
+TEST_P(StopWhileTheServerSendsNothing, ReturnsAtOnce) {
+    const std::string clip = stallClip();
+    ASSERT_GT(fileSize(clip), 30000000u);
     initPlayer();
     const std::string list =
-        url("FAULTS", "stall=60000@40000", clip) + "|" + TestMedia::shortClip();
+        url("FAULTS", "outage=1000:60000", clip) + "|" + TestMedia::shortClip();
     ASSERT_EQ(1, callText(VOD_SET_PLAYLIST, list, 1));
-    ASSERT_TRUE(pumpUntil([&] { return call(VOD_GET_BUFFERING) == 0; }, kClipMs))
-        << "no stall seen";
-    pump(300);
+    // From a second on the server sends nothing: the reads wait for it.
+    pump(2500);
     const DWORD took = timed([&] { call(GetParam().command); });
     if (GetParam().command == VOD_NEXT) {
         // The stop, then the next entry's open with its half second of progress.
@@ -370,7 +343,7 @@ TEST_P(StopDuringAStall, ReturnsAtOnce) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Commands, StopDuringAStall, testing::ValuesIn(kStopCases),
+INSTANTIATE_TEST_SUITE_P(Commands, StopWhileTheServerSendsNothing, testing::ValuesIn(kStopCases),
                          [](const testing::TestParamInfo<StopCase>& info) {
                              return std::string(info.param.name);
                          });

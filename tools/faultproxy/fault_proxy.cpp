@@ -40,6 +40,25 @@ std::atomic<int> openConnections{0};
 std::atomic<long> connections{0};
 std::mutex onceLock;
 std::map<std::string, int> repliesOf; // faults text -> replies made with it
+std::map<std::string, std::chrono::steady_clock::time_point> firstRequestOf;
+
+// Waits out the outage of the faults, if one is on now.
+void waitOutOutage(const Faults& f, const std::string& text) {
+    if (f.outageAfterMs < 0) {
+        return;
+    }
+    std::chrono::steady_clock::time_point first;
+    {
+        std::lock_guard<std::mutex> l(onceLock);
+        first = firstRequestOf[text];
+    }
+    const auto from = first + std::chrono::milliseconds(f.outageAfterMs);
+    const auto until = from + std::chrono::milliseconds(f.outageMs);
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= from && now < until) {
+        std::this_thread::sleep_until(until);
+    }
+}
 
 void sleepMs(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
@@ -159,13 +178,15 @@ int connectUpstream() {
 
 // Sends the body from the server to the client with the faults; true when it reset (and so
 // closed) the client's connection itself.
-bool relayBody(int client, int server, std::string pending, const Faults& f, int64_t bodyStart,
-               int64_t announced, bool firstReply) {
+bool relayBody(int client, int server, std::string pending, const Faults& f,
+               const std::string& text, int64_t bodyStart, int64_t announced, bool firstReply) {
     const auto started = std::chrono::steady_clock::now();
     int64_t sent = 0;
     bool stalled = false;
     char buffer[16 * 1024];
     const int64_t limitOnce = firstReply ? f.cutOnceAfter : -1;
+    // Where in this body the stall comes, if it gets there.
+    const int64_t stallAt = f.stallAt >= bodyStart ? f.stallAt - bodyStart : -1;
     const int64_t resetAt = firstReply ? f.resetAfter : -1;
     for (;;) {
         if (pending.empty()) {
@@ -186,8 +207,8 @@ bool relayBody(int client, int server, std::string pending, const Faults& f, int
         if (f.cutAt >= 0) {
             clip(f.cutAt - bodyStart);
         }
-        if (f.stallAt >= 0 && !stalled) {
-            clip(f.stallAt);
+        if (stallAt >= 0 && !stalled) {
+            clip(stallAt);
         }
         if (f.throttle > 0) {
             take = take > f.throttle / 10 + 1 ? f.throttle / 10 + 1 : take;
@@ -195,6 +216,7 @@ bool relayBody(int client, int server, std::string pending, const Faults& f, int
         if (take < 0) {
             take = 0;
         }
+        waitOutOutage(f, text);
         if (take > 0) {
             std::string out = pending.substr(0, size_t(take));
             if (f.chunked) {
@@ -216,7 +238,7 @@ bool relayBody(int client, int server, std::string pending, const Faults& f, int
             (f.cutAt >= 0 && bodyStart + sent >= f.cutAt)) {
             return false;
         }
-        if (f.stallAt >= 0 && !stalled && sent >= f.stallAt) {
+        if (stallAt >= 0 && !stalled && sent >= stallAt) {
             stalled = true;
             sleepMs(f.stallMs);
         }
@@ -265,6 +287,9 @@ void serve(int client) {
     {
         std::lock_guard<std::mutex> l(onceLock);
         firstReply = repliesOf[text]++ == 0;
+        if (firstReply) {
+            firstRequestOf[text] = std::chrono::steady_clock::now();
+        }
     }
     if (f.silent) {
         char c;
@@ -338,7 +363,7 @@ void serve(int client) {
     out += "Connection: close\r\n\r\n";
     bool reset = false;
     if (sendText(client, out) && method != "HEAD") {
-        reset = relayBody(client, server, body, f, bodyStart,
+        reset = relayBody(client, server, body, f, text, bodyStart,
                           reply.hasLength ? int64_t(reply.length) : -1, firstReply);
     }
     close(server);

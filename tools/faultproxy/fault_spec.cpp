@@ -37,6 +37,17 @@ bool parseOne(const std::string& item, Faults& f) {
                                   : f.chunked) = true;
         return true;
     }
+    if (name == "outage") {
+        const size_t colon = value.find(':');
+        int64_t after = 0, ms = 0;
+        if (colon == std::string::npos || !number(value.substr(0, colon), after) ||
+            !number(value.substr(colon + 1), ms) || after > 600000 || ms > 600000) {
+            return false;
+        }
+        f.outageAfterMs = int(after);
+        f.outageMs = int(ms);
+        return true;
+    }
     if (name == "stall") {
         const size_t at = value.find('@');
         int64_t ms = 0;

@@ -3,7 +3,10 @@
 // <faults> is a comma-separated list (an empty one, "-", passes everything through):
 //   delay=MS        waits MS before the request goes on
 //   throttle=B      sends the body at B bytes a second
-//   stall=MS@N      after N bytes of the body, sends nothing for MS, then goes on
+//   stall=MS@N      sends nothing for MS when it comes to byte N of the resource, then goes on
+//                   (every reply that gets there; one that starts past N does not stall)
+//   outage=T:MS     from T ms after the first request with these faults, for MS ms, no reply
+//                   sends anything (one under way waits; a new one waits before its body)
 //   cut=N           every reply ends (the connection closed) at byte N of the resource
 //   cutonce=N       the first reply of these faults ends after N bytes of its body
 //   reset=N         like cutonce, with a reset instead of a close
@@ -29,6 +32,8 @@ struct Faults {
     int64_t throttle = 0; // bytes a second; 0: as fast as it goes
     int stallMs = 0;
     int64_t stallAt = -1;
+    int outageAfterMs = -1;
+    int outageMs = 0;
     int64_t cutAt = -1; // offset of the resource
     int64_t cutOnceAfter = -1;
     int64_t resetAfter = -1;

@@ -26,6 +26,8 @@ constexpr DWORD kRequestTimeoutMs = 30000;
 // A position further ahead of the next frame than this is sought to, not decoded up to.
 constexpr int64_t kSeekAheadMs = 1000;
 constexpr const char* kStallNotice = "Buffering...";
+// The worker inside its source this long while a read waits: a stall.
+constexpr int64_t kWorkerWaitMs = 100;
 
 int64_t nowMs() {
     static const int64_t frequency = [] {
@@ -327,9 +329,13 @@ void MediaPlayer::stopReads() {
 
 void MediaPlayer::readsWait(bool waiting) {
     HWND window = nullptr;
+    // A read that waits while the decoders still have what is due (they read ahead) is no stall
+    // yet: it is one once the worker itself waits for its source.
+    const int64_t reading = InterlockedCompareExchange64(&readingSince_, 0, 0);
+    const bool workerWaits = reading != 0 && nowMs() - reading >= kWorkerWaitMs;
     {
         Locked l(lock_);
-        if (!open_ || (!waiting && !stalled_)) {
+        if (!open_ || (!waiting && !stalled_) || (waiting && !stalled_ && !workerWaits)) {
             return; // the open itself waits: it has its own bounds, and nothing to show yet
         }
         const int64_t now = nowMs();
@@ -742,6 +748,8 @@ DWORD MediaPlayer::tick() {
 
     const int clip = workerTimeline_.clipAt(view.position);
     bool newPicture = false;
+    // The sources may wait for their bytes in here: readsWait tells a stall by it.
+    InterlockedExchange64(&readingSince_, nowMs());
     showPicture(view, clip, view.position - workerTimeline_.clipStart(clip), newPicture);
 
     if (view.ended) {
@@ -759,6 +767,7 @@ DWORD MediaPlayer::tick() {
         reportClipShown(clip);
     }
     feedSound(view);
+    InterlockedExchange64(&readingSince_, 0);
     return view.playing ? kPlayingWaitMs : kPausedWaitMs;
 }
 

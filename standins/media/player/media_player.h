@@ -223,8 +223,9 @@ class MediaPlayer {
     std::shared_ptr<const VideoFrame> shown_; // on screen
     std::shared_ptr<const VideoFrame> next_;  // the one after it, read and not converted
     uint32_t seenRewinds_ = 0;
-    bool pictureWaiting_ = false;   // fetched by an open or a seek, not yet drawn
-    std::vector<uint8_t> snapshot_; // made by a snapshot request
+    bool pictureWaiting_ = false;        // fetched by an open or a seek, not yet drawn
+    std::vector<uint8_t> snapshot_;      // made by a snapshot request
+    volatile LONGLONG readingSince_ = 0; // when the worker went into its sources; 0: it is out
     // What readsWait draws while the worker itself waits inside a read.
     CriticalSection stallPaintLock_;
     FramePainter stallPainter_;

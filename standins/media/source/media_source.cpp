@@ -36,7 +36,7 @@ std::unique_ptr<MediaSource> openFromServer(const std::string& url, const ReadSt
     }
     // The bytes live on in the clip (or still here): from now on no deadline of the open.
     if (clip != nullptr || bytes != nullptr) {
-        http.openDone();
+        http.openDone(clip != nullptr ? clip->lengthMs() : 0);
     }
     return clip;
 }
