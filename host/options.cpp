@@ -8,6 +8,13 @@ bool isOption(const std::string& word) {
     return word.size() > 2 && word.compare(0, 2, "--") == 0;
 }
 
+// A DVD-Video disc image goes with --dvd; a playlist never plays one.
+bool isDiscImage(const std::string& word) {
+    const std::string tail = word.size() >= 4 ? word.substr(word.size() - 4) : std::string();
+    return tail.size() == 4 && tail[0] == '.' && (tail[1] | 0x20) == 'i' &&
+           (tail[2] | 0x20) == 's' && (tail[3] | 0x20) == 'o';
+}
+
 bool isBlank(const std::string& line) {
     return line.find_first_not_of(" \t") == std::string::npos;
 }
@@ -28,7 +35,8 @@ HostOptions parseHostOptions(const std::vector<std::string>& args,
             (word == "--playlist" ? options.playlistFile : options.scriptFile) = args[++i];
         } else if (word == "--dvd") {
             options.openDvd = true;
-            if (hasNext && !isOption(args[i + 1]) && isFolder(args[i + 1])) {
+            if (hasNext && !isOption(args[i + 1]) &&
+                (isFolder(args[i + 1]) || isDiscImage(args[i + 1]))) {
                 options.dvdFolder = args[++i];
             }
         } else if (word == "--loop") {
@@ -75,6 +83,6 @@ std::vector<char> makeListText(const std::vector<std::string>& entries) {
 }
 
 const char* hostUsage() {
-    return "usage: qarnvod-host [--playlist file] [--loop] [--dvd [folder]] [--script file] "
+    return "usage: qarnvod-host [--playlist file] [--loop] [--dvd [disc]] [--script file] "
            "[entry ...]";
 }

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-//   qarnvod-host [--playlist file] [--loop] [--dvd [folder]] [--script file] [entry ...]
+//   qarnvod-host [--playlist file] [--loop] [--dvd [disc]] [--script file] [entry ...]
+// (disc: a folder, or a DVD-Video disc image named .iso)
 struct HostOptions {
     std::vector<std::string> entries; // playlist entries named on the command line
     std::string playlistFile;         // --playlist: one entry per line
@@ -16,7 +17,8 @@ struct HostOptions {
     std::string error;                // set when the command line could not be understood
 };
 
-// isFolder tells whether the word after --dvd names a folder (and so belongs to it).
+// isFolder tells whether the word after --dvd names a folder; that and a name ending in .iso
+// belong to it.
 HostOptions parseHostOptions(const std::vector<std::string>& args,
                              const std::function<bool(const std::string&)>& isFolder);
 

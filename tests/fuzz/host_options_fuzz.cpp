@@ -1,6 +1,7 @@
 // The sample host's command line, its playlist files and the list text it hands the plug-in.
 // Input: the words of a command line separated by zero bytes; the same bytes are read as a
-// playlist file. Whether a word names a folder (for --dvd) is decided by its length.
+// playlist file. Whether a word names a folder (for --dvd) is decided by its length; a name
+// ending in .iso is a disc image.
 #include "fuzz_check.h"
 
 #include "host/options.h"
@@ -19,6 +20,14 @@ bool isFolder(const std::string& word) {
     return word.size() % 2 == 1;
 }
 
+bool namesDiscImage(const std::string& word) {
+    std::string tail = word.size() >= 4 ? word.substr(word.size() - 4) : std::string();
+    for (char& c : tail) {
+        c = char(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    }
+    return tail == ".iso";
+}
+
 void checkCommandLine(const std::vector<std::string>& args) {
     const HostOptions options = parseHostOptions(args, isFolder);
     // The entries are the words left over, in their order.
@@ -33,7 +42,9 @@ void checkCommandLine(const std::vector<std::string>& args) {
                    "an option is never taken for an entry: '" + printable(entry) + "'");
     }
     if (!options.dvdFolder.empty()) {
-        FUZZ_CHECK(options.openDvd && isFolder(options.dvdFolder), "a DVD folder only with --dvd");
+        FUZZ_CHECK(options.openDvd &&
+                       (isFolder(options.dvdFolder) || namesDiscImage(options.dvdFolder)),
+                   "a DVD disc (a folder or an .iso) only with --dvd");
     }
 }
 
