@@ -241,7 +241,10 @@ int main(int argc, char** argv) {
                        [] { return command(VOD_STOP); }}});
     }
 
-    std::printf("Time the command holds the host's thread, ms, %d runs each:\n", runs);
+    std::printf("blocking_bench: the time each command holds the host's thread, from the call to "
+                "its return (QueryPerformanceCounter), ms; %d runs each, every run from the state "
+                "its preparation makes, with 150 ms of the host's message loop before and after:\n",
+                runs);
     std::printf("%-62s %8s %8s %8s   %s\n", "", "fastest", "median", "slowest", "result");
     for (const Case& c : cases) {
         measure(c, runs);

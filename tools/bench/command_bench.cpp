@@ -5,15 +5,17 @@
 //    the same text, and the memory the plug-in holds for the list: the split alone (before any
 //    start-up, when the command draws nothing), then with the paint of its 0 % on a host window;
 //  - the right click that shows the context menu, with lists of 101 to 1,000,000 entries.
-// Prints figures and never fails on speed.
+// Each part runs in rounds that time what they compare back to back; it prints its method, its
+// rounds and the median and range of each figure. Never fails on speed.
 //
-//   command_bench.exe [--only round-trip|split|menu] [--menu-limit-ms N]
+//   command_bench.exe [--only round-trip|split|menu] [--menu-limit-ms N] [--menu-rounds N]
 //
 // (It lies in bin/ beside qarnvod.dll and the stand-ins.) A list size whose first right click
 // takes longer than the limit (default 3000 ms) ends the menu table: the sizes after it would
 // only take longer.
 // tools/bench/run-command-bench.sh builds it optimised and runs it under Wine.
 #include "bench_clock.h"
+#include "bench_rounds.h"
 #include "list_texts.h"
 #include "qarnvod.h"
 
@@ -90,32 +92,35 @@ struct Plugin {
 // ---- Round trip
 // ----------------------------------------------------------------------------------
 
-struct RoundTrip {
-    double getterNs = 0;
-    double emptyNs = 0;
+constexpr int kTripCalls = 2000000;
+constexpr int kTripRounds = 25;
+
+struct RoundTrips {
+    std::vector<double> getterNs, emptyNs, ratio;
 };
 
-// Best of several rounds, the two calls taking turns so that both see the same machine.
-RoundTrip measureRoundTrip(VodHandleCommandFn vod, EmptyEntryFn empty) {
-    constexpr int kCalls = 2000000;
-    constexpr int kRounds = 25;
-    RoundTrip best = {1e9, 1e9};
+// Rounds of the two calls taking turns, so that both see the same machine.
+RoundTrips measureRoundTrip(VodHandleCommandFn vod, EmptyEntryFn empty) {
+    RoundTrips trips;
     volatile int sink = 0;
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0; round < kTripRounds; ++round) {
         int sum = 0;
         double start = nowMs();
-        for (int i = 0; i < kCalls; ++i) {
+        for (int i = 0; i < kTripCalls; ++i) {
             sum += vod(nullptr, VOD_IS_PLAYING, 0, 0);
         }
-        best.getterNs = std::min(best.getterNs, (nowMs() - start) * 1e6 / kCalls);
+        const double getter = (nowMs() - start) * 1e6 / kTripCalls;
         start = nowMs();
-        for (int i = 0; i < kCalls; ++i) {
+        for (int i = 0; i < kTripCalls; ++i) {
             sum += empty(nullptr, VOD_IS_PLAYING, 0, 0);
         }
-        best.emptyNs = std::min(best.emptyNs, (nowMs() - start) * 1e6 / kCalls);
+        const double emptyCall = (nowMs() - start) * 1e6 / kTripCalls;
         sink = sink + sum;
+        trips.getterNs.push_back(getter);
+        trips.emptyNs.push_back(emptyCall);
+        trips.ratio.push_back(getter / emptyCall);
     }
-    return best;
+    return trips;
 }
 
 // ---- The list split
@@ -124,13 +129,18 @@ RoundTrip measureRoundTrip(VodHandleCommandFn vod, EmptyEntryFn empty) {
 constexpr int kEntries = 100000;
 constexpr size_t kEntryLength = 100;
 
+constexpr int kSplitRounds = 15;
+
+// Each figure once per round, in this order within the round.
 struct SplitFigures {
-    double splitMs = 0;   // VOD_SET_PLAYLIST of the list, best run
-    double memchrMs = 0;  // one memchr pass over the text, best run
-    double memcpyMs = 0;  // one memcpy of the text, best run
-    double freshMs = 0;   // the same into a block just allocated, its release included
-    double replaceMs = 0; // VOD_SET_PLAYLIST of a one-entry list that replaces the big one
-    double shortMs = 0;   // the same replacing a one-entry list: the command's own cost
+    std::vector<double> splitMs;   // VOD_SET_PLAYLIST of the list
+    std::vector<double> memchrMs;  // one memchr pass over the text
+    std::vector<double> memcpyMs;  // one memcpy of the text into a warm buffer
+    std::vector<double> freshMs;   // the same into a block just allocated, its release included
+    std::vector<double> replaceMs; // VOD_SET_PLAYLIST of a one-entry list that replaces the big one
+    std::vector<double> shortMs;   // the same replacing a one-entry list: the command's own cost
+    std::vector<double> ratio;     // split / (memchr + memcpy), within the round
+    std::vector<double> freshRatio; // split / (memchr + fresh), within the round
     long long heldBytes = 0;
     long long leftBytes = 0; // held after the next, one-entry list replaced it
 };
@@ -139,38 +149,44 @@ struct SplitFigures {
 // Before any VOD_INIT there is no host window either and nothing is drawn, so the time is the
 // split's; after a start-up and teardown it also paints its 0 % on the host window.
 SplitFigures measureSplit(VodHandleCommandFn vod, const std::string& text) {
-    constexpr int kRuns = 15;
-    SplitFigures f = {1e9, 1e9, 1e9, 1e9, 1e9, 1e9, 0, 0};
+    SplitFigures f;
     std::vector<char> host(text.size() + 1);
     std::vector<char> copy(text.size() + 1);
     volatile uintptr_t sink = 0;
     char oneEntry[] = "D:\\vod\\a.mpg";
-    for (int run = 0; run < kRuns; ++run) {
+    for (int run = 0; run < kSplitRounds; ++run) {
         memcpy(host.data(), text.c_str(), host.size());
         double start = nowMs();
         vod(nullptr, VOD_SET_PLAYLIST, textParam(host.data()), 0);
-        f.splitMs = std::min(f.splitMs, nowMs() - start);
+        const double split = nowMs() - start;
 
         start = nowMs();
         sink = sink + reinterpret_cast<uintptr_t>(memchr(text.data(), '\x01', text.size()));
-        f.memchrMs = std::min(f.memchrMs, nowMs() - start);
+        const double scan = nowMs() - start;
         start = nowMs();
         memcpy(copy.data(), text.c_str(), copy.size());
         sink = sink + static_cast<unsigned char>(copy[run]);
-        f.memcpyMs = std::min(f.memcpyMs, nowMs() - start);
+        const double warmCopy = nowMs() - start;
         start = nowMs();
         std::unique_ptr<char[]> fresh(new char[text.size() + 1]);
         memcpy(fresh.get(), text.c_str(), text.size() + 1);
         sink = sink + static_cast<unsigned char>(fresh[run]);
         fresh.reset();
-        f.freshMs = std::min(f.freshMs, nowMs() - start);
+        const double freshCopy = nowMs() - start;
 
         start = nowMs();
         vod(nullptr, VOD_SET_PLAYLIST, textParam(oneEntry), 0);
-        f.replaceMs = std::min(f.replaceMs, nowMs() - start);
+        f.replaceMs.push_back(nowMs() - start);
         start = nowMs();
         vod(nullptr, VOD_SET_PLAYLIST, textParam(oneEntry), 0);
-        f.shortMs = std::min(f.shortMs, nowMs() - start);
+        f.shortMs.push_back(nowMs() - start);
+
+        f.splitMs.push_back(split);
+        f.memchrMs.push_back(scan);
+        f.memcpyMs.push_back(warmCopy);
+        f.freshMs.push_back(freshCopy);
+        f.ratio.push_back(split / (scan + warmCopy));
+        f.freshRatio.push_back(split / (scan + freshCopy));
     }
 
     // Memory: a one-entry list, then the big one, then a one-entry list again.
@@ -187,17 +203,17 @@ SplitFigures measureSplit(VodHandleCommandFn vod, const std::string& text) {
 }
 
 void printSplit(const char* variant, const std::string& text, const SplitFigures& f) {
-    const double baseline = f.memchrMs + f.memcpyMs;
-    std::printf("%-5s %9zu bytes: VOD_SET_PLAYLIST %6.2f ms; memchr %5.2f + memcpy %5.2f = "
-                "%5.2f ms; ratio %.2f\n",
-                variant, text.size(), f.splitMs, f.memchrMs, f.memcpyMs, baseline,
-                f.splitMs / baseline);
-    std::printf("      against a memcpy into a block just allocated (%.2f ms, first-touch page "
-                "faults and release included): ratio %.2f\n",
-                f.freshMs, f.splitMs / (f.memchrMs + f.freshMs));
-    std::printf("      a one-entry list: %.3f ms after this list (its release included), %.3f ms "
+    using bench::shown;
+    std::printf("%-5s %9zu bytes: VOD_SET_PLAYLIST %s ms\n", variant, text.size(),
+                shown(f.splitMs).c_str());
+    std::printf("      memchr %s + memcpy into a warm buffer %s ms: ratio %s\n",
+                shown(f.memchrMs).c_str(), shown(f.memcpyMs).c_str(), shown(f.ratio).c_str());
+    std::printf("      memcpy into a block just allocated %s ms (first-touch page faults and "
+                "release included): ratio %s to memchr + that\n",
+                shown(f.freshMs).c_str(), shown(f.freshRatio).c_str());
+    std::printf("      a one-entry list: %s ms after this list (its release included), %s ms "
                 "after a one-entry list\n",
-                f.replaceMs, f.shortMs);
+                shown(f.replaceMs, 3).c_str(), shown(f.shortMs, 3).c_str());
     std::printf("      memory held for the list %lld bytes = %.3f x the text; after a one-entry "
                 "list replaced it: %lld bytes\n",
                 f.heldBytes, double(f.heldBytes) / double(text.size()), f.leftBytes);
@@ -205,9 +221,10 @@ void printSplit(const char* variant, const std::string& text, const SplitFigures
 
 // The command with a host window: the split and the paint of its 0 % together.
 void printSplitAndPaint(const char* variant, const SplitFigures& f) {
-    std::printf("%-5s VOD_SET_PLAYLIST %6.2f ms; ratio %.2f to memchr + memcpy; a one-entry list "
-                "%.3f ms (the paint's part)\n",
-                variant, f.splitMs, f.splitMs / (f.memchrMs + f.memcpyMs), f.shortMs);
+    std::printf("%-5s VOD_SET_PLAYLIST %s ms; ratio %s to memchr + memcpy; a one-entry list "
+                "%s ms (the paint's part)\n",
+                variant, bench::shown(f.splitMs).c_str(), bench::shown(f.ratio).c_str(),
+                bench::shown(f.shortMs, 3).c_str());
 }
 
 // ---- The right click
@@ -318,9 +335,12 @@ void measureSplits(VodHandleCommandFn vod) {
     }
     auto variant = [](int i) { return i == 0 ? "bars" : "crlf"; };
 
-    std::printf("\nVOD_SET_PLAYLIST of %d entries of %zu characters, no engine, best of 15.\n"
+    std::printf("\nVOD_SET_PLAYLIST of %d entries of %zu characters, no engine: %d rounds, each "
+                "timing (QueryPerformanceCounter) the command once, then one memchr pass over the "
+                "text, one memcpy of it into a warm buffer and one into a block just allocated, "
+                "then the one-entry lists; ratios within each round.\n"
                 "The split (before VOD_INIT: no host window, nothing drawn):\n",
-                kEntries, kEntryLength);
+                kEntries, kEntryLength, kSplitRounds);
     for (int i = 0; i < 2; ++i) {
         printSplit(variant(i), texts[i], measureSplit(vod, texts[i]));
     }
@@ -338,19 +358,38 @@ void measureSplits(VodHandleCommandFn vod) {
     pumpQueued();
 }
 
-void measureMenus(double menuLimitMs) {
-    std::printf("\nRight click to the menu waiting for the user (a fresh plug-in per list):\n");
-    std::printf("%9s %12s %12s %12s\n", "entries", "set list ms", "first ms", "later ms");
+void measureMenus(double menuLimitMs, int rounds) {
+    std::printf("\nRight click to the menu waiting for the user: %d rounds of a fresh plug-in per "
+                "list (VOD_SET_PLAYLIST before VOD_INIT, then a first click and four more, the "
+                "later figure their median):\n",
+                rounds);
+    std::printf("%9s %22s %22s %22s\n", "entries", "set list ms", "first ms", "later ms");
     for (int entries : {101, 1000, 4000, 16000, 100000, 1000000}) {
-        const MenuFigures f = measureMenu(entries, 4, menuLimitMs);
-        if (!f.shown) {
+        std::vector<double> setList, first, later;
+        for (int round = 0; round < rounds; ++round) {
+            const MenuFigures f = measureMenu(entries, 4, menuLimitMs);
+            if (!f.shown) {
+                break;
+            }
+            setList.push_back(f.setListMs);
+            first.push_back(f.firstMs);
+            if (f.laterMs > 0) {
+                later.push_back(f.laterMs);
+            }
+            if (f.firstMs > menuLimitMs) {
+                break;
+            }
+        }
+        if (first.empty()) {
             std::printf("%9d  no menu was shown\n", entries);
             break;
         }
-        std::printf("%9d %12.1f %12.1f %12.1f\n", entries, f.setListMs, f.firstMs, f.laterMs);
+        std::printf("%9d %22s %22s %22s\n", entries, bench::shown(setList, 1).c_str(),
+                    bench::shown(first, 1).c_str(),
+                    later.empty() ? "-" : bench::shown(later, 1).c_str());
         std::fflush(stdout);
-        if (f.firstMs > menuLimitMs) {
-            std::printf("(larger lists left out: the first click took more than %.0f ms)\n",
+        if (bench::spreadOf(first).high > menuLimitMs) {
+            std::printf("(larger lists left out: a first click took more than %.0f ms)\n",
                         menuLimitMs);
             break;
         }
@@ -361,10 +400,13 @@ void measureMenus(double menuLimitMs) {
 
 int main(int argc, char** argv) {
     double menuLimitMs = 3000;
+    int menuRounds = 3;
     std::string only;
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--menu-limit-ms") == 0) {
             menuLimitMs = std::atof(argv[i + 1]);
+        } else if (std::strcmp(argv[i], "--menu-rounds") == 0) {
+            menuRounds = std::max(1, std::atoi(argv[i + 1]));
         } else if (std::strcmp(argv[i], "--only") == 0) {
             only = argv[i + 1];
         }
@@ -382,10 +424,13 @@ int main(int argc, char** argv) {
     }
 
     if (wanted("round-trip")) {
-        const RoundTrip trip = measureRoundTrip(plugin.vod, empty);
-        std::printf("\nRound trip, best of 25 rounds of 2,000,000 calls each:\n");
-        std::printf("VOD_IS_PLAYING %.2f ns; empty export %.2f ns; ratio %.2f\n", trip.getterNs,
-                    trip.emptyNs, trip.getterNs / trip.emptyNs);
+        const RoundTrips trips = measureRoundTrip(plugin.vod, empty);
+        std::printf("\nRound trip: %d rounds, each %d calls of VOD_IS_PLAYING, then as many of an "
+                    "empty export of the same shape; ratio within each round:\n",
+                    kTripRounds, kTripCalls);
+        std::printf("VOD_IS_PLAYING %s ns; empty export %s ns; ratio %s\n",
+                    bench::shown(trips.getterNs).c_str(), bench::shown(trips.emptyNs).c_str(),
+                    bench::shown(trips.ratio).c_str());
     }
 
     if (wanted("split")) {
@@ -394,7 +439,7 @@ int main(int argc, char** argv) {
     plugin.unload();
 
     if (wanted("menu")) {
-        measureMenus(menuLimitMs);
+        measureMenus(menuLimitMs, menuRounds);
     }
     FreeLibrary(emptyModule);
     return 0;

@@ -3,15 +3,19 @@
 // dropped per second and CPU time per second of playback. The uncompressed AVI files of the
 // engine's own sample media, and each format users bring (made by ffmpeg at 1920 x 1080, read
 // through Media Foundation). Beside it, the same frames read and drawn in a tight loop without a
-// clock, the limit of this machine. Prints figures and never fails on speed.
+// clock, the limit of this machine. Every clip is played and looped through in each of several
+// rounds, one clip after the other; the figures are the median and the range over the rounds.
+// Never fails on speed.
 //
-//   playback_bench.exe [seconds per clip]     (default 4; lies in bin/ beside qarnvod.dll)
+//   playback_bench.exe [seconds per clip] [rounds]     (defaults 4 and 3; lies in bin/ beside
+//                                                        qarnvod.dll)
 //
 // The clips are written into the Windows temporary folder first and removed at the end.
 // tools/bench/run-playback-bench.sh builds it and runs it under Wine on a screen big enough.
 #include "avi_writer.h"
 #include "bare_pipeline.h"
 #include "bench_clock.h"
+#include "bench_rounds.h"
 #include "ffmpeg_media.h"
 #include "engine_probe.h"
 #include "process_cpu.h"
@@ -134,53 +138,68 @@ Played playThroughPlugin(VodHandleCommandFn vod, HWND host, const std::string& p
     return p;
 }
 
-void printPlayed(const ClipCase& c, const Played& p) {
-    if (!p.ok) {
+void printPlayed(const ClipCase& c, const std::vector<Played>& rounds) {
+    std::vector<double> drawn, dropped, cpu, xServer;
+    Played shape;
+    for (const Played& p : rounds) {
+        if (!p.ok || p.seconds <= 0) {
+            continue;
+        }
+        shape = p;
+        drawn.push_back(p.framesDrawn / p.seconds);
+        dropped.push_back(
+            (p.framesDue > p.framesDrawn ? double(p.framesDue - p.framesDrawn) : 0.0) / p.seconds);
+        cpu.push_back(p.cpuMs / p.seconds);
+        if (p.xServerMs >= 0) {
+            xServer.push_back(p.xServerMs / p.seconds);
+        }
+    }
+    if (drawn.empty()) {
         std::printf("%-36s  could not be played\n", label(c).c_str());
         return;
     }
-    const double dropped = p.framesDue > p.framesDrawn ? double(p.framesDue - p.framesDrawn) : 0.0;
     char window[32];
-    std::snprintf(window, sizeof window, "%dx%d", p.windowWidth, p.windowHeight);
-    char xServer[16] = "-";
-    if (p.xServerMs >= 0) {
-        std::snprintf(xServer, sizeof xServer, "%.0f", p.xServerMs / p.seconds);
-    }
-    std::printf("%-36s  %-10s %7.1f %8.1f %10.1f %10.0f %12s\n", label(c).c_str(), window,
-                p.seconds, p.framesDrawn / p.seconds, dropped / p.seconds, p.cpuMs / p.seconds,
-                xServer);
+    std::snprintf(window, sizeof window, "%dx%d", shape.windowWidth, shape.windowHeight);
+    std::printf("%-36s  %-10s %18s %18s %18s %18s\n", label(c).c_str(), window,
+                bench::shown(drawn, 1).c_str(), bench::shown(dropped, 1).c_str(),
+                bench::shown(cpu, 0).c_str(),
+                xServer.empty() ? "-" : bench::shown(xServer, 0).c_str());
 }
 
-std::string perFrame(double ms, int frames) {
-    if (ms < 0 || frames <= 0) {
-        return "-";
+// Per frame drawn, median (range) over the rounds; "-" when unknown.
+std::string perFrame(const std::vector<bench::LoopResult>& rounds, bool xServer) {
+    std::vector<double> values;
+    for (const bench::LoopResult& loop : rounds) {
+        const double ms = xServer ? loop.xServerMs : loop.cpuMs;
+        if (ms >= 0 && loop.frames > 0) {
+            values.push_back(ms / loop.frames);
+        }
     }
-    char text[16];
-    std::snprintf(text, sizeof text, "%.2f", ms / frames);
-    return text;
+    return values.empty() ? "-" : bench::shown(values, 2);
 }
 
-std::string perSecond(const bench::LoopResult& loop) {
-    if (loop.frames <= 0) {
-        return "-";
+std::string perSecond(const std::vector<bench::LoopResult>& rounds) {
+    std::vector<double> values;
+    for (const bench::LoopResult& loop : rounds) {
+        if (loop.frames > 0) {
+            values.push_back(loop.framesPerSecond());
+        }
     }
-    char text[16];
-    std::snprintf(text, sizeof text, "%.1f", loop.framesPerSecond());
-    return text;
+    return values.empty() ? "-" : bench::shown(values, 1);
 }
 
-void printLoops(const ClipCase& c, const bench::LoopResult& gdi, const bench::LoopResult& engine) {
-    std::printf("%-36s  %8s %8s %8s    %8s %8s %8s\n", label(c).c_str(), perSecond(gdi).c_str(),
-                perFrame(gdi.cpuMs, gdi.frames).c_str(),
-                perFrame(gdi.xServerMs, gdi.frames).c_str(), perSecond(engine).c_str(),
-                perFrame(engine.cpuMs, engine.frames).c_str(),
-                perFrame(engine.xServerMs, engine.frames).c_str());
+void printLoops(const ClipCase& c, const std::vector<bench::LoopResult>& gdi,
+                const std::vector<bench::LoopResult>& engine) {
+    std::printf("%-36s  %24s %18s    %24s %18s\n", label(c).c_str(), perSecond(gdi).c_str(),
+                perFrame(gdi, false).c_str(), perSecond(engine).c_str(),
+                perFrame(engine, false).c_str());
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     const int seconds = argc > 1 ? std::max(2, std::atoi(argv[1])) : 4;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     AVIFileInit();
 
     char temp[MAX_PATH] = {};
@@ -232,34 +251,40 @@ int main(int argc, char** argv) {
     }
     vod(host, VOD_SET_AUTO_NEXT, 0, 0);
 
-    std::vector<Played> played;
-    std::vector<bench::LoopResult> gdiLoops, engineLoops;
-    for (size_t i = 0; i < clips.size(); ++i) {
-        sizeHost(host, cases[i]);
-        std::fprintf(stderr, "playing %s\n", label(cases[i]).c_str());
-        played.push_back(playThroughPlugin(vod, host, clips[i]));
-        // Once more without the plug-in, into the host window (stop hid the video window).
-        gdiLoops.push_back(bench::fetchAndStretch(clips[i], host));
-        engineLoops.push_back(bench::fetchAndPaint(clips[i], host));
+    std::vector<std::vector<Played>> played(clips.size());
+    std::vector<std::vector<bench::LoopResult>> gdiLoops(clips.size()), engineLoops(clips.size());
+    for (int round = 0; round < rounds; ++round) {
+        for (size_t i = 0; i < clips.size(); ++i) {
+            sizeHost(host, cases[i]);
+            std::fprintf(stderr, "playing %s, round %d\n", label(cases[i]).c_str(), round + 1);
+            played[i].push_back(playThroughPlugin(vod, host, clips[i]));
+            // Once more without the plug-in, into the host window (stop hid the video window).
+            gdiLoops[i].push_back(bench::fetchAndStretch(clips[i], host));
+            engineLoops[i].push_back(bench::fetchAndPaint(clips[i], host));
+        }
     }
     vod(host, VOD_TEARDOWN, 0, 0);
 
+    std::printf("\nplayback_bench: %d rounds, each playing every clip once, one after the other, "
+                "then reading and drawing it in the bare loops below. Figures: median "
+                "(lowest-highest) of the rounds.\n",
+                rounds);
     std::printf(
         "\nPlayback through qarnvod.dll and the stand-ins: %d fps clips of %d s, time overlay "
         "on,\nmeasured from %d ms after the start to %d ms before the end; screen %d x %d\n\n",
         kFps, seconds, kWarmUpMs, kStopBeforeEndMs, GetSystemMetrics(SM_CXSCREEN),
         GetSystemMetrics(SM_CYSCREEN));
-    std::printf("%-36s  %-10s %7s %8s %10s %10s %12s\n", "clip", "window", "played", "drawn/s",
-                "dropped/s", "CPU ms/s", "X srv ms/s");
+    std::printf("%-36s  %-10s %18s %18s %18s %18s\n", "clip", "window", "drawn/s", "dropped/s",
+                "CPU ms/s", "X srv ms/s");
     for (size_t i = 0; i < clips.size(); ++i) {
         printPlayed(cases[i], played[i]);
     }
     std::printf("\nBare pipeline: every frame read and drawn 1:1 in a tight loop, no clock, no "
                 "sound\n\n");
-    std::printf("%-36s  %-26s    %-26s\n", "", "VfW frame + StretchDIBits",
+    std::printf("%-36s  %-43s    %-43s\n", "", "VfW frame + StretchDIBits",
                 "engine's source + FramePainter");
-    std::printf("%-36s  %8s %8s %8s    %8s %8s %8s\n", "clip", "frames/s", "CPU ms/f", "X ms/f",
-                "frames/s", "CPU ms/f", "X ms/f");
+    std::printf("%-36s  %24s %18s    %24s %18s\n", "clip", "frames/s", "CPU ms/f", "frames/s",
+                "CPU ms/f");
     for (size_t i = 0; i < clips.size(); ++i) {
         printLoops(cases[i], gdiLoops[i], engineLoops[i]);
     }

@@ -1,9 +1,11 @@
 // How long VOD_SET_PLAYLIST's split of a 100,000-entry, 10 MB list text takes, next to one memchr
 // pass plus one memcpy of the same bytes; what one lookup costs at the start and at the end of
 // the list; and how many heap bytes the playlist holds for the list, against the text's size.
+// Prints its method, its rounds and their range; never fails on speed.
 #include "playlist/Playlist.h"
 #include "playlist/list_text.h"
 
+#include "bench_rounds.h"
 #include "list_texts.h"
 
 #include <benchmark/benchmark.h>
@@ -13,7 +15,9 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <map>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <new>
 #include <string>
 #include <vector>
@@ -87,56 +91,63 @@ namespace {
 
 constexpr int kEntries = 100000;
 constexpr size_t kEntryLength = 100;
+constexpr int kRounds = 15;
+constexpr int kTriesPerRound = 5; // each figure of a round: the fastest of these
+constexpr int kLookups = 10000000;
 
-// The host's text freshly copied before each timed split, as a host hands a new list.
-void split(benchmark::State& state, const std::string* text) {
-    std::vector<char> buffer(text->size() + 1);
-    Playlist playlist;
-    for (auto _ : state) {
-        state.PauseTiming();
-        memcpy(buffer.data(), text->c_str(), buffer.size());
-        state.ResumeTiming();
+using Clock = std::chrono::steady_clock;
 
-        parseListText(playlist, buffer.data());
-        benchmark::DoNotOptimize(playlist.at(0));
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                            static_cast<int64_t>(text->size()));
+double msSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// What the split is set beside: one pass that reads every byte and one copy of the text.
-void memchrAndMemcpy(benchmark::State& state, const std::string* text) {
-    std::vector<char> copy(text->size() + 1);
-    for (auto _ : state) {
-        // A byte the text does not hold, so the whole text is read.
-        benchmark::DoNotOptimize(memchr(text->data(), '\x01', text->size()));
-        memcpy(copy.data(), text->c_str(), copy.size());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                            static_cast<int64_t>(text->size()));
-}
-
-// One lookup at a fixed place of a split list: the same at the first entry as at the last.
-void lookUp(benchmark::State& state, const Playlist* playlist, int32_t index) {
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(playlist->at(index));
-    }
-}
-
-// The console output as usual, plus each run's real time per iteration, for the ratios.
-class RecordingReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration) {
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-            }
-        }
-    }
-    std::map<std::string, double> times; // in each benchmark's own unit: ms for splits, ns for at
+struct SplitRound {
+    double splitMs = 1e9; // parseListText of the host's text, replacing the list of the try before
+    double scanMs = 1e9;  // one memchr pass over the text plus one memcpy of it, after a split
+    double warmMs = 1e9;  // the same again and again: the text and its copy in the caches
 };
+
+// One pass that reads every byte of the text and one copy of it: what the split is set against.
+void scanAndCopy(const std::string& text, std::vector<char>& copy) {
+    // A byte the text does not hold, so the whole text is read.
+    benchmark::DoNotOptimize(memchr(text.data(), '\x01', text.size()));
+    memcpy(copy.data(), text.c_str(), copy.size());
+    benchmark::ClobberMemory();
+}
+
+// The split, the host's text freshly copied before each try (untimed), as a host hands a new
+// list, each try followed by the pass and the copy it is set against; then that pass and copy
+// alone, one try after the other, as they run with the 10 MB in the caches (32 MB of L3 here).
+SplitRound splitRound(const std::string& text, std::vector<char>& host, std::vector<char>& copy,
+                      Playlist& playlist) {
+    SplitRound round;
+    for (int i = 0; i < kTriesPerRound; ++i) {
+        memcpy(host.data(), text.c_str(), host.size());
+        Clock::time_point start = Clock::now();
+        parseListText(playlist, host.data());
+        benchmark::DoNotOptimize(playlist.at(0));
+        round.splitMs = std::min(round.splitMs, msSince(start));
+
+        start = Clock::now();
+        scanAndCopy(text, copy);
+        round.scanMs = std::min(round.scanMs, msSince(start));
+    }
+    for (int i = 0; i < kTriesPerRound; ++i) {
+        const Clock::time_point start = Clock::now();
+        scanAndCopy(text, copy);
+        round.warmMs = std::min(round.warmMs, msSince(start));
+    }
+    return round;
+}
+
+// Nanoseconds of one lookup at a fixed place of a split list.
+double lookUpNs(const Playlist& playlist, int32_t index) {
+    const Clock::time_point start = Clock::now();
+    for (int i = 0; i < kLookups; ++i) {
+        benchmark::DoNotOptimize(playlist.at(index));
+    }
+    return msSince(start) * 1e6 / kLookups;
+}
 
 struct HeapUse {
     long long usable;    // the blocks' usable sizes, from the operator new count
@@ -175,52 +186,62 @@ HeldMemory heldBy(const std::string& text) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main() {
     const std::string bars = benchListText(kEntries, kEntryLength, "|");
     const std::string crlf = benchListText(kEntries, kEntryLength, "\r\n");
+
+    std::printf("playlist_bench: %d rounds. Each round splits a list of %d entries of %zu "
+                "characters %d times (parseListText; the host's text copied before each try, "
+                "untimed), each split followed by one memchr pass over the same text plus one "
+                "memcpy of it into a buffer; then that pass and copy %d times alone, with the text "
+                "in the caches; each figure the fastest of its tries (steady_clock), each ratio "
+                "taken within the round. Then %d lookups at each of three places, a round each. "
+                "Figures: median (lowest-highest) of the rounds.\n\n",
+                kRounds, kEntries, kEntryLength, kTriesPerRound, kTriesPerRound, kLookups);
+    std::printf("%d entries of %zu characters: %zu bytes with '|', %zu with CR LF\n", kEntries,
+                kEntryLength, bars.size(), crlf.size());
+    for (const std::string* text : {&bars, &crlf}) {
+        std::vector<char> host(text->size() + 1);
+        std::vector<char> copy(text->size() + 1);
+        Playlist playlist;
+        std::vector<double> split, scan, warm, ratio, warmRatio;
+        for (int round = 0; round < kRounds; ++round) {
+            const SplitRound r = splitRound(*text, host, copy, playlist);
+            split.push_back(r.splitMs);
+            scan.push_back(r.scanMs);
+            warm.push_back(r.warmMs);
+            ratio.push_back(r.splitMs / r.scanMs);
+            warmRatio.push_back(r.splitMs / r.warmMs);
+        }
+        std::printf("%-4s: split %s ms\n"
+                    "      one memchr pass + one memcpy after each split %s ms: ratio %s\n"
+                    "      the same with the text in the caches %s ms: ratio %s\n",
+                    text == &bars ? "bars" : "crlf", bench::shown(split).c_str(),
+                    bench::shown(scan).c_str(), bench::shown(ratio).c_str(),
+                    bench::shown(warm).c_str(), bench::shown(warmRatio).c_str());
+    }
+
     std::vector<char> barsBuffer(bars.c_str(), bars.c_str() + bars.size() + 1);
     Playlist barsList;
     parseListText(barsList, barsBuffer.data());
-
-    benchmark::Initialize(&argc, argv);
-    for (const std::string* text : {&bars, &crlf}) {
-        const std::string variant = text == &bars ? "bars" : "crlf";
-        benchmark::RegisterBenchmark(("split/" + variant).c_str(), split, text)
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("memchr+memcpy/" + variant).c_str(), memchrAndMemcpy, text)
-            ->Unit(benchmark::kMillisecond);
-    }
     const int32_t places[] = {0, barsList.count() / 2, barsList.count() - 1};
-    for (int32_t index : places) {
-        benchmark::RegisterBenchmark(("at/" + std::to_string(index)).c_str(), lookUp, &barsList,
-                                     index);
-    }
-
-    RecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-
-    printf("\n%d entries of %zu characters: %zu bytes with '|', %zu with CR LF\n", kEntries,
-           kEntryLength, bars.size(), crlf.size());
-    for (const char* variant : {"bars", "crlf"}) {
-        const double splitMs = reporter.times[std::string("split/") + variant];
-        const double scanMs = reporter.times[std::string("memchr+memcpy/") + variant];
-        if (splitMs > 0 && scanMs > 0) {
-            printf("%-4s: split %.2f ms, one memchr pass + one memcpy %.2f ms, ratio %.2f\n",
-                   variant, splitMs, scanMs, splitMs / scanMs);
+    std::vector<double> lookups[3];
+    for (int round = 0; round < kRounds; ++round) {
+        for (int p = 0; p < 3; ++p) {
+            lookups[p].push_back(lookUpNs(barsList, places[p]));
         }
     }
-    printf("at(i): %.2f ns at entry 0, %.2f ns at %d, %.2f ns at %d\n", reporter.times["at/0"],
-           reporter.times["at/" + std::to_string(places[1])], places[1],
-           reporter.times["at/" + std::to_string(places[2])], places[2]);
-    const HeldMemory held = heldBy(bars);
-    printf("held for the '|' list: %lld bytes handed out by operator new = %.3f x the text, "
-           "%lld bytes of malloc's heap (with its chunk headers) = %.3f x\n",
-           held.list.usable, double(held.list.usable) / double(bars.size()), held.list.allocated,
-           double(held.list.allocated) / double(bars.size()));
-    printf("held once a one-entry list replaced it: %lld bytes (operator new), %lld bytes "
-           "(malloc)\n",
-           held.afterReplacing.usable, held.afterReplacing.allocated);
+    std::printf("at(i): %s ns at entry 0, %s ns at %d, %s ns at %d\n",
+                bench::shown(lookups[0]).c_str(), bench::shown(lookups[1]).c_str(), places[1],
+                bench::shown(lookups[2]).c_str(), places[2]);
 
-    benchmark::Shutdown();
+    const HeldMemory held = heldBy(bars);
+    std::printf("held for the '|' list: %lld bytes handed out by operator new = %.3f x the text, "
+                "%lld bytes of malloc's heap (with its chunk headers) = %.3f x\n",
+                held.list.usable, double(held.list.usable) / double(bars.size()),
+                held.list.allocated, double(held.list.allocated) / double(bars.size()));
+    std::printf("held once a one-entry list replaced it: %lld bytes (operator new), %lld bytes "
+                "(malloc)\n",
+                held.afterReplacing.usable, held.afterReplacing.allocated);
     return 0;
 }
