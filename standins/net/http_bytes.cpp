@@ -6,6 +6,7 @@
 #include <mfidl.h>
 #include <process.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <new>
@@ -19,6 +20,12 @@ constexpr uint64_t kBlock = 64 * 1024;
 constexpr uint64_t kReadAhead = 3 << 20;
 // A wanted block up to this far ahead of the open body is read on to, not asked for anew.
 constexpr uint64_t kReadOnGap = 512 * 1024;
+// Each request asks for a part ("Range: bytes=N-M"), so that a body given up for another place
+// (a seek, a decoder that looks here and there) leaves little sent for nothing: 64 KB at a new
+// place, twice as much each time a request goes on where the last one ended, up to 2 MB. The
+// next part follows on the same connection.
+constexpr uint64_t kFirstRequestBytes = 64 * 1024;
+constexpr uint64_t kMostRequestBytes = 2 << 20;
 constexpr int kRetries = 3;
 constexpr DWORD kRetryPauseMs[kRetries] = {250, 750, 1500};
 // How often a waiting read looks at the open's stop and deadline.
@@ -28,10 +35,11 @@ constexpr uint64_t kStallMs = 150;
 // A read that waits this long for a block the open body does not reach ends that body, so that
 // the worker asks for the block (the body may be stalled, with the worker waiting on it).
 constexpr uint64_t kSwitchMs = 100;
-// Reads go at most this many times the clip's bytes per second, this far ahead of where they
-// started (or last jumped to: a seek).
-constexpr uint64_t kPaceFactor = 2;
-constexpr uint64_t kPaceLeadBytes = 2 << 20;
+// After the open, each reader reads at most 1.1 times the clip's bytes per second, 8 MB ahead
+// of where it started (or last jumped to: a seek): as fast as playback needs, with room for a
+// stretch of more than the average rate.
+constexpr uint64_t kPaceTenths = 11;
+constexpr uint64_t kPaceLeadBytes = 8 << 20;
 constexpr uint64_t kNone = ~uint64_t(0);
 
 uint64_t nowMs() {
@@ -48,6 +56,8 @@ struct Reader {
     uint64_t position = 0; // where it reads next
     bool waiting = false;
     uint64_t waitingFor = 0;
+    uint64_t paceFrom = 0; // where its pace started (the open's end, or its last jump)
+    uint64_t paceSince = 0;
 };
 
 class Locked {
@@ -90,7 +100,7 @@ class Resource {
     void openDone(int64_t lengthMs);
 
   private:
-    uint64_t paceWait(uint64_t at);
+    uint64_t paceWait(Reader& reader, uint64_t at);
     struct Start {
         std::shared_ptr<Resource> resource;
         HMODULE module;
@@ -118,10 +128,8 @@ class Resource {
     bool quit_ = false;
     uint64_t openDeadline_ = 0;       // 0 once the open is done
     uint64_t paceBytesPerSecond_ = 0; // 0: no pace (the open, or a clip of unknown length)
-    uint64_t paceFrom_ = 0;
-    uint64_t paceSince_ = 0;
-    bool answered_ = false; // the first request came back
-    bool opened_ = false;   // ... with a body
+    bool answered_ = false;           // the first request came back
+    bool opened_ = false;             // ... with a body
     std::map<uint64_t, Block> store_;
     size_t storeBytes_ = 0;
     uint64_t useCounter_ = 0;
@@ -138,6 +146,8 @@ class Resource {
     uint64_t pendingStart_ = 0; // the block the open body is filling
     std::vector<uint8_t> pending_;
     int failures_ = 0;
+    uint64_t requestBytes_ = 0; // of the last request
+    uint64_t requestEnd_ = 0;   // where it ends
 };
 
 bool Resource::start(const std::shared_ptr<Resource>& self) {
@@ -221,24 +231,30 @@ void Resource::openDone(int64_t lengthMs) {
     Locked l(lock_);
     openDeadline_ = 0;
     if (lengthKnown_ && lengthMs > 0) {
-        paceBytesPerSecond_ = length_ * 1000 / uint64_t(lengthMs) * kPaceFactor;
+        paceBytesPerSecond_ = length_ * 100 / uint64_t(lengthMs) * kPaceTenths;
     }
-    paceFrom_ = 0;
-    paceSince_ = nowMs();
+    for (Reader& r : readers_) {
+        r.paceFrom = r.position;
+        r.paceSince = nowMs();
+    }
 }
 
 // Under lock_: how long a read at `at` must wait for the pace (0: it may go now). A read before
 // where the pace started, or far beyond it, is a seek: the pace starts again there.
-uint64_t Resource::paceWait(uint64_t at) {
+uint64_t Resource::paceWait(Reader& reader, uint64_t at) {
     if (paceBytesPerSecond_ == 0) {
         return 0;
     }
     const uint64_t now = nowMs();
+    if (reader.paceSince == 0) {
+        reader.paceFrom = at;
+        reader.paceSince = now;
+    }
     const uint64_t allowed =
-        paceFrom_ + kPaceLeadBytes + paceBytesPerSecond_ * (now - paceSince_) / 1000;
-    if (at < paceFrom_ || at > allowed + kPaceLeadBytes * 4) {
-        paceFrom_ = at;
-        paceSince_ = now;
+        reader.paceFrom + kPaceLeadBytes + paceBytesPerSecond_ * (now - reader.paceSince) / 1000;
+    if (at < reader.paceFrom || at > allowed + kPaceLeadBytes * 4) {
+        reader.paceFrom = at;
+        reader.paceSince = now;
         return 0;
     }
     return at <= allowed ? 0 : (at - allowed) * 1000 / paceBytesPerSecond_ + 1;
@@ -266,7 +282,7 @@ size_t Resource::read(int reader, uint64_t offset, uint8_t* out, size_t size) {
             if ((lengthKnown_ && at >= length_) || halted()) {
                 break;
             }
-            const uint64_t pace = paceWait(at);
+            const uint64_t pace = paceWait(readers_[size_t(reader)], at);
             if (pace > 0) {
                 // Not a stall: the reader is ahead of playback.
                 SleepConditionVariableCS(&changed_, &lock_,
@@ -433,7 +449,11 @@ void Resource::storePending() {
 // when no body comes.
 bool Resource::startBody(uint64_t offset) {
     BodyPlan plan;
-    const GetResult result = client_.get(url_, offset, plan);
+    requestBytes_ = offset == requestEnd_ && requestBytes_ != 0
+                        ? std::min(requestBytes_ * 2, kMostRequestBytes)
+                        : kFirstRequestBytes;
+    requestEnd_ = offset + requestBytes_;
+    const GetResult result = client_.get(url_, offset, requestEnd_ - 1, plan);
     Locked l(lock_);
     if (!answered_) {
         answered_ = true;

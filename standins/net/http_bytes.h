@@ -30,9 +30,9 @@ constexpr size_t kStoreBytes = 12 << 20;
 class HttpBytes : public standin::ByteSource {
   public:
     // The open is over (it worked or not): waits from now on are for playback, which the open's
-    // deadline no longer bounds. lengthMs (0: not known) is the clip's: from then on reads go at
-    // most twice as fast as playback needs, a few MB ahead, so that decoders that read ahead
-    // without end fetch neither the whole file nor keep it in memory.
+    // deadline no longer bounds. lengthMs (0: not known) is the clip's: from then on reads go
+    // about as fast as playback needs, 8 MB ahead, so that decoders that read ahead without end
+    // (Wine's do) neither fetch the whole file nor keep it in memory.
     virtual void openDone(int64_t lengthMs) = 0;
     // Bytes received from the server since the open, for benchmarks and tests.
     virtual uint64_t bytesFetched() = 0;

@@ -301,7 +301,7 @@ TEST_F(NetworkPlayback, BodyCutForGoodEndsWhereTheDataEndsAndTheListGoesOn) {
         ++asked;
     }
     EXPECT_GE(asked, 4u) << "not asked again from the last byte:\n" << log;
-    EXPECT_NE(log.find("\"bytes=40000-\""), std::string::npos) << log;
+    EXPECT_NE(log.find("\"bytes=40000-"), std::string::npos) << log;
 }
 
 namespace {

@@ -3,8 +3,8 @@
 //   - the time from VOD_PLAY_FILE to the first picture drawn (the plug-in's own half second of
 //     progress included in both);
 //   - CPU time per second of playback (all the process's threads);
-//   - memory held during playback (resident anonymous memory after some seconds of play, minus
-//     that before the open);
+//   - memory held during playback (the working set after some seconds of play, minus that
+//     before the open);
 //   - the bytes the server sent for a 10-second play of a 200 MB file, against what those 10
 //     seconds need (the file's bytes per second) plus the read-ahead.
 // Runs alternate disk and server; each figure is printed with its fastest, median and slowest
@@ -20,6 +20,7 @@
 #include "vod_server.h"
 
 #include <windows.h>
+#include <psapi.h>
 
 #include <algorithm>
 #include <atomic>
@@ -62,23 +63,13 @@ void pumpFor(double ms) {
     }
 }
 
-// The process's resident anonymous memory (RssAnon of Linux's /proc/self/status, through
-// Wine's drive Z:), which is what it holds of its own: heaps, buffers, thread stacks. Wine's
-// private-bytes counter does not move here.
+// The process's working set: what it holds in memory (Wine fills it in from Linux's resident
+// set; its private-bytes counter does not move here).
 double privateMb() {
-    FILE* f = std::fopen("Z:\\proc\\self\\status", "rb");
-    if (f == nullptr) {
-        return 0;
-    }
-    char line[256];
-    double kb = 0;
-    while (std::fgets(line, sizeof line, f) != nullptr) {
-        if (std::sscanf(line, "RssAnon: %lf", &kb) == 1) {
-            break;
-        }
-    }
-    std::fclose(f);
-    return kb / 1024;
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+    return double(counters.WorkingSetSize) / (1 << 20);
 }
 
 struct Run {
