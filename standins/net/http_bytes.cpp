@@ -21,10 +21,10 @@ constexpr uint64_t kReadAhead = 3 << 20;
 // A wanted block up to this far ahead of the open body is read on to, not asked for anew.
 constexpr uint64_t kReadOnGap = 512 * 1024;
 // Each request asks for a part ("Range: bytes=N-M"), so that a body given up for another place
-// (a seek, a decoder that looks here and there) leaves little sent for nothing: 64 KB at a new
+// (a seek, a decoder that looks here and there) leaves little sent for nothing: 256 KB at a new
 // place, twice as much each time a request goes on where the last one ended, up to 2 MB. The
 // next part follows on the same connection.
-constexpr uint64_t kFirstRequestBytes = 64 * 1024;
+constexpr uint64_t kFirstRequestBytes = 256 * 1024;
 constexpr uint64_t kMostRequestBytes = 2 << 20;
 constexpr int kRetries = 3;
 constexpr DWORD kRetryPauseMs[kRetries] = {250, 750, 1500};
