@@ -91,8 +91,32 @@ status=0
     cd "$out"
     timeout 180 wine "$host" --script "$script" --playlist media/playlist.txt
 ) | tee "$out/demo/host.log" | sed 's/^/  /' || status=$?
+[ "$status" = 0 ] || { wine_env_stop; echo "demo: the sample host failed (exit $status)" >&2; exit 1; }
+
+# The same host from a folder of its own, whose Tamsic.ini names the demo's VOD server (nginx
+# on a free loopback port, serving the media folder; stopped again on every way out), on a
+# request and a URL that the server serves.
+step "playing from the VOD server (tools/vod-server.sh) with tools/demo/vod.txt"
+vod_bin=$build/demo-vod-bin
+mkdir -p "$vod_bin"
+cp -f "$build"/win32/bin/qarnvod-host.exe "$build"/win32/bin/*.dll "$vod_bin"/
+if ! base=$(bash tools/vod-server.sh start "$out/media"); then
+    wine_env_stop
+    echo "demo: the VOD server did not start" >&2
+    exit 1
+fi
+trap 'bash tools/vod-server.sh stop "$out/media"; wine_env_stop' EXIT
+printf '[vod]\r\nserver=%s\r\n' "$base" >"$vod_bin/Tamsic.ini"
+printf 'vod/get?id=9&path=bars-720x576.mp4&u=3\r\n%sbars-320x240.mpg\r\n' "$base" \
+    >"$out/media/playlist-vod.txt"
+vod_script=$(winepath -w "$repo/tools/demo/vod.txt")
+(
+    cd "$out"
+    timeout 60 wine "$vod_bin/qarnvod-host.exe" --script "$vod_script" \
+        --playlist media/playlist-vod.txt
+) | tee "$out/demo/host-vod.log" | sed 's/^/  /' || status=$?
 wine_env_stop
-[ "$status" = 0 ] || { echo "demo: the sample host failed (exit $status)" >&2; exit 1; }
+[ "$status" = 0 ] || { echo "demo: the sample host failed on the server (exit $status)" >&2; exit 1; }
 
 # Screenshots become PNG; the plug-in's snapshots stay the BMP files it wrote.
 for shot in "$out"/demo/[0-9]*.bmp; do
