@@ -65,6 +65,7 @@ share/doc/qarnvod/docs/host-dvd-title-menu.png
 share/doc/qarnvod/docs/host-full-screen.png
 share/doc/qarnvod/docs/host-hls.png
 share/doc/qarnvod/docs/host-playing.png
+share/doc/qarnvod/docs/host-vod-request.png
 share/doc/qarnvod/docs/integration.md
 LIST
 )
