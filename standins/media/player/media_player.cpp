@@ -664,7 +664,9 @@ bool MediaPlayer::snapshot(std::vector<uint8_t>& dib) {
     Locked requests(requestLock_);
     {
         Locked l(lock_);
-        if (!open_) {
+        // While the worker waits inside a read for the server, there is no snapshot rather
+        // than a caller that waits for the network.
+        if (!open_ || stalled_) {
             return false;
         }
     }
