@@ -92,11 +92,25 @@ LoopResult fetchAndPaint(const std::string& path, HWND window) {
         return {};
     }
     standin::FramePainter painter;
+    std::vector<uint32_t> pixels;
     const Stopwatch watch;
     int drawn = 0;
     for (auto frame = source->nextFrame(); frame != nullptr; frame = source->nextFrame()) {
+        int width = 0, height = 0;
+        if (!standin::FramePainter::drawableSize(window, width, height)) {
+            break;
+        }
+        pixels.resize(size_t(width) * size_t(height));
+        standin::FrameTarget target;
+        target.pixels = pixels.data();
+        target.width = width;
+        target.height = height;
+        target.stride = width;
+        frame->draw(target);
         standin::Scene scene;
-        scene.frame = frame.get();
+        scene.pixels = pixels.data();
+        scene.pixelsWidth = width;
+        scene.pixelsHeight = height;
         scene.timeText = standin::timeOverlayText(frame->start, source->lengthMs());
         if (painter.paint(window, scene)) {
             ++drawn;

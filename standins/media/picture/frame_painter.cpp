@@ -1,6 +1,9 @@
 #include "media/picture/frame_painter.h"
 
+#include "media/picture/scale_picture.h"
+
 #include <algorithm>
+#include <cstring>
 
 namespace standin {
 namespace {
@@ -76,6 +79,17 @@ bool FramePainter::prepare(HDC windowDc, int width, int height) {
     return true;
 }
 
+bool FramePainter::drawableSize(HWND window, int& width, int& height) {
+    RECT client{};
+    if (!IsWindow(window) || !IsWindowVisible(window) || !GetClientRect(window, &client) ||
+        client.right <= 0 || client.bottom <= 0) {
+        return false;
+    }
+    width = client.right;
+    height = client.bottom;
+    return true;
+}
+
 bool FramePainter::paint(HWND window, const Scene& scene) {
     RECT client{};
     if (!IsWindow(window) || !IsWindowVisible(window) || !GetClientRect(window, &client) ||
@@ -91,7 +105,7 @@ bool FramePainter::paint(HWND window, const Scene& scene) {
         if (scene.screen != nullptr) {
             drawScreen(*scene.screen);
         } else {
-            drawPicture(scene.frame, scene.levels);
+            drawPicture(scene);
         }
         const int margin = std::max(4, height_ / 60);
         // A menu screen stands alone: no subtitles or time over it.
@@ -113,20 +127,23 @@ bool FramePainter::paint(HWND window, const Scene& scene) {
     return ready;
 }
 
-void FramePainter::drawPicture(const VideoFrame* frame, const PictureLevels& levels) {
-    if (frame != nullptr) {
-        GdiFlush(); // GDI may still be drawing into the section
-        FrameTarget target;
-        target.pixels = bits_;
-        target.width = width_;
-        target.height = height_;
-        target.stride = width_;
-        target.levels = levels;
-        if (frame->draw(target)) {
-            return;
-        }
+void FramePainter::drawPicture(const Scene& scene) {
+    if (scene.pixels == nullptr || scene.pixelsWidth <= 0 || scene.pixelsHeight <= 0) {
+        fill(dc_, 0, 0, width_, height_, RGB(0, 0, 0));
+        return;
     }
-    fill(dc_, 0, 0, width_, height_, RGB(0, 0, 0));
+    GdiFlush(); // GDI may still be drawing into the section
+    if (scene.pixelsWidth == width_ && scene.pixelsHeight == height_) {
+        std::memcpy(bits_, scene.pixels, size_t(width_) * size_t(height_) * 4);
+        return;
+    }
+    const SourcePicture source{reinterpret_cast<const uint8_t*>(scene.pixels),
+                               scene.pixelsWidth,
+                               -scene.pixelsHeight,
+                               32,
+                               nullptr,
+                               0};
+    scalePicture(source, bits_, width_, height_, width_);
 }
 
 void FramePainter::drawScreen(const TextScreen& screen) {

@@ -3,8 +3,6 @@
 // never flickers over the picture.
 #pragma once
 
-#include "media/picture/video_frame.h"
-
 #include <windows.h>
 
 #include <cstdint>
@@ -22,8 +20,11 @@ struct TextScreen {
 };
 
 struct Scene {
-    const VideoFrame* frame = nullptr; // black when null
-    PictureLevels levels;
+    // The picture as the decoding thread converted it: 32-bit, top-down, of its own size
+    // (scaled when the window has another by now); black when null.
+    const uint32_t* pixels = nullptr;
+    int pixelsWidth = 0;
+    int pixelsHeight = 0;
     std::string timeText;               // bottom right
     std::string caption;                // bottom centre (subtitles)
     std::string notice;                 // top right, short messages
@@ -42,10 +43,12 @@ class FramePainter {
     // The notice alone, where paint puts it, over whatever the window shows (for a thread
     // other than the one that paints the pictures, while that one cannot).
     bool paintNotice(HWND window, const std::string& notice);
+    // The window's drawable size: false when it is gone, hidden or of no size.
+    static bool drawableSize(HWND window, int& width, int& height);
 
   private:
     bool prepare(HDC windowDc, int width, int height);
-    void drawPicture(const VideoFrame* frame, const PictureLevels& levels);
+    void drawPicture(const Scene& scene);
     void drawScreen(const TextScreen& screen);
     enum class Anchor { TopRight, BottomRight, BottomCentre };
     // The box drawn, in the off-screen picture.

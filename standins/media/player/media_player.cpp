@@ -28,6 +28,8 @@ constexpr int64_t kSeekAheadMs = 1000;
 constexpr const char* kStallNotice = "Buffering...";
 // The worker inside its source this long while a read waits: a stall.
 constexpr int64_t kWorkerWaitMs = 100;
+// Frames the worker keeps converted ahead of the clock.
+constexpr size_t kFramesAhead = 3;
 
 int64_t nowMs() {
     static const int64_t frequency = [] {
@@ -53,6 +55,7 @@ struct MediaPlayer::View {
     uint32_t viewGeneration = 0;
     uint32_t levelsGeneration = 0;
     uint32_t rewinds = 0;
+    int64_t length = 0;
     PictureLevels levels;
     int leftVolume = 100;
     int rightVolume = 100;
@@ -128,9 +131,32 @@ unsigned __stdcall MediaPlayer::threadMain(void* self) {
     return 0;
 }
 
+unsigned __stdcall MediaPlayer::presenterMain(void* self) {
+    static_cast<MediaPlayer*>(self)->present();
+    return 0;
+}
+
+// The presenter draws; the worker, which owns it, waits for it to end before it ends itself.
+void MediaPlayer::present() {
+    DWORD wait = INFINITE;
+    for (;;) {
+        presentWake_.wait(wait);
+        {
+            Locked l(lock_);
+            if (quitPresenter_) {
+                return;
+            }
+        }
+        wait = kPausedWaitMs;
+        runGuarded([&] { wait = presentOnce(); });
+    }
+}
+
 void MediaPlayer::run() {
     // Media Foundation wants the multithreaded apartment; avifil32 works in either.
     const bool com = SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
+    presenter_ =
+        reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, presenterMain, this, 0, nullptr));
     DWORD wait = INFINITE;
     for (;;) {
         wake_.wait(wait);
@@ -160,6 +186,16 @@ void MediaPlayer::run() {
         if (!runGuarded([&] { wait = tick(); })) {
             abandonMedia();
         }
+    }
+    if (presenter_ != nullptr) {
+        {
+            Locked l(lock_);
+            quitPresenter_ = true;
+        }
+        presentWake_.set();
+        WaitForSingleObject(presenter_, INFINITE);
+        CloseHandle(presenter_);
+        presenter_ = nullptr;
     }
     if (!runGuarded([&] { closeOnWorker(); })) {
         abandonMedia();
@@ -246,7 +282,7 @@ void MediaPlayer::serveRequest() {
 // debugger, since nothing else would.
 void MediaPlayer::abandonMedia() {
     OutputDebugStringA("media player: reading the file failed; it ends here\n");
-    dropFrames();
+    runGuarded([&] { releaseAllFrames(); });
     for (std::unique_ptr<MediaSource>& clip : clips_) {
         // What can still be released is; a clip that faults again is given up.
         if (!runGuarded([&] { clip.reset(); })) {
@@ -389,12 +425,13 @@ bool MediaPlayer::openOnWorker(const std::vector<ClipOpener>& clips) {
     fresh_.assign(clips_.size(), true);
     reportedClip_ = -1;
     // The first picture is ready (for a snapshot too) when open returns.
+    View view;
     {
         Locked l(lock_);
         seenRewinds_ = rewinds_;
+        readView(view);
     }
-    advancePictures(0, 0, seenRewinds_);
-    pictureWaiting_ = true;
+    decodeAhead(view, 0, 0);
     fedUntil_ = 0;
     noSoundDevice_ = false;
     const MediaSource& clip = *clips_.front();
@@ -420,7 +457,7 @@ bool MediaPlayer::openOnWorker(const std::vector<ClipOpener>& clips) {
 
 void MediaPlayer::closeOnWorker() {
     wave_->close();
-    dropFrames();
+    releaseAllFrames();
     clips_.clear();
     workerTimeline_ = Timeline();
     Locked l(lock_);
@@ -531,9 +568,13 @@ bool MediaPlayer::seekOnWorker(int64_t ms) {
     dropFrames();
     readClip_ = clip;
     const int landedClip = workerTimeline_.clipAt(landed);
-    if (advancePictures(landedClip, landed - workerTimeline_.clipStart(landedClip), seenRewinds_)) {
-        pictureWaiting_ = true;
+    View view;
+    {
+        Locked l(lock_);
+        readView(view);
+        view.rewinds = seenRewinds_;
     }
+    decodeAhead(view, landedClip, landed - workerTimeline_.clipStart(landedClip));
     Locked l(lock_);
     clock_.seek(landed, nowMs());
     ended_ = false;
@@ -542,14 +583,17 @@ bool MediaPlayer::seekOnWorker(int64_t ms) {
     return true;
 }
 
+// The frame on screen, or the one that goes there next after an open or a seek.
 bool MediaPlayer::snapshotOnWorker() {
     snapshot_.clear();
     PictureLevels levels;
+    std::shared_ptr<const VideoFrame> frame;
     {
         Locked l(lock_);
         levels = levels_;
+        frame = showFirst_ && !ready_.empty() ? ready_.front().frame : shown_;
     }
-    return shown_ != nullptr && shown_->packedDib(levels, snapshot_);
+    return frame != nullptr && frame->packedDib(levels, snapshot_);
 }
 
 int64_t MediaPlayer::position() {
@@ -701,12 +745,42 @@ int64_t MediaPlayer::soundFramesWritten() {
 void MediaPlayer::touch() {
     ++viewGeneration_;
     wake_.set();
+    presentWake_.set();
 }
 
 // One round of the worker: reads the shared state, shows the picture at the position, writes
 // sound ahead of it and reports; returns how long to sleep.
+void MediaPlayer::readView(View& view) {
+    view.window = window_;
+    view.playing = clock_.running();
+    view.rate = clock_.rate();
+    view.length = timeline_.length();
+    view.positionGeneration = positionGeneration_;
+    view.viewGeneration = viewGeneration_;
+    view.levelsGeneration = levelsGeneration_;
+    view.rewinds = rewinds_;
+    view.levels = levels_;
+    view.leftVolume = leftVolume_;
+    view.rightVolume = rightVolume_;
+    view.timeOverlay = timeOverlay_;
+    const int clip = timeline_.clipAt(view.position);
+    if (clip >= 0 && size_t(clip) < captions_.size()) {
+        view.caption = captions_[size_t(clip)];
+    }
+    if (view.now < noticeUntil_) {
+        view.notice = notice_;
+    }
+    view.screenShown = screenShown_;
+    if (screenShown_) {
+        view.screen = screen_;
+    }
+}
+
+// One round of the worker: reads the shared state, converts the frames ahead of the position,
+// writes sound ahead of it and reports; returns how long to sleep.
 DWORD MediaPlayer::tick() {
     View view;
+    std::vector<std::shared_ptr<const VideoFrame>> released;
     {
         Locked l(lock_);
         if (!open_) {
@@ -718,50 +792,38 @@ DWORD MediaPlayer::tick() {
             clock_.stop(view.now);
             clock_.seek(timeline_.length(), view.now);
             view.position = timeline_.length();
-            view.ended = true;
-            ++positionGeneration_;
+            endPending_ = true;
+            endGeneration_ = ++positionGeneration_;
         }
         if (view.position < 0) {
             view.position = 0;
         }
-        view.window = window_;
-        view.playing = clock_.running();
-        view.rate = clock_.rate();
-        view.positionGeneration = positionGeneration_;
-        view.viewGeneration = viewGeneration_;
-        view.levelsGeneration = levelsGeneration_;
-        view.rewinds = rewinds_;
-        view.levels = levels_;
-        view.leftVolume = leftVolume_;
-        view.rightVolume = rightVolume_;
-        view.timeOverlay = timeOverlay_;
-        const int clip = workerTimeline_.clipAt(view.position);
-        if (clip >= 0 && size_t(clip) < captions_.size()) {
-            view.caption = captions_[size_t(clip)];
-        }
-        if (view.now < noticeUntil_) {
-            view.notice = notice_;
-        }
-        view.screenShown = screenShown_;
-        if (screenShown_) {
-            view.screen = screen_;
-        }
+        readView(view);
+        released.swap(released_);
     }
+    released.clear(); // frames are let go here, on the thread of their sources
 
     const int clip = workerTimeline_.clipAt(view.position);
-    bool newPicture = false;
     // The sources may wait for their bytes in here: readsWait tells a stall by it.
     InterlockedExchange64(&readingSince_, nowMs());
-    showPicture(view, clip, view.position - workerTimeline_.clipStart(clip), newPicture);
+    if (!clips_.empty()) {
+        decodeAhead(view, clip, view.position - workerTimeline_.clipStart(clip));
+    }
 
-    if (view.ended) {
-        {
-            Locked l(lock_);
-            // A seek or play made since this tick began wins over the end.
-            if (positionGeneration_ == view.positionGeneration) {
+    bool ended = false;
+    {
+        Locked l(lock_);
+        // Reported once the last frame is on screen; a seek or play made since wins.
+        const bool due = !ready_.empty() && (showFirst_ || ready_.front().start <= view.position);
+        if (endPending_ && !due) {
+            endPending_ = false;
+            ended = true;
+            if (positionGeneration_ == endGeneration_) {
                 ended_ = true;
             }
         }
+    }
+    if (ended) {
         reportEnded();
     }
     if (clip != reportedClip_) {
@@ -773,19 +835,101 @@ DWORD MediaPlayer::tick() {
     return view.playing ? kPlayingWaitMs : kPausedWaitMs;
 }
 
+void MediaPlayer::flushReady(bool showFirst) {
+    std::deque<Prepared> dropped;
+    {
+        Locked l(lock_);
+        dropped.swap(ready_);
+        showFirst_ = showFirst;
+    }
+}
+
 void MediaPlayer::dropFrames() {
-    shown_.reset();
+    flushReady(true);
     next_.reset();
     readClip_ = -1;
 }
 
-// Brings the picture to the frame showing at clipPosition of the clip, dropping the frames
-// that come too late before they are converted; true when another frame is to be shown.
-bool MediaPlayer::advancePictures(int clip, int64_t clipPosition, uint32_t rewinds) {
+void MediaPlayer::releaseAllFrames() {
+    dropFrames();
+    std::shared_ptr<const VideoFrame> shown;
+    std::vector<std::shared_ptr<const VideoFrame>> released;
+    {
+        Locked l(lock_);
+        shown.swap(shown_);
+        released.swap(released_);
+        showFirst_ = false;
+    }
+}
+
+// Converts the frame for the window as it is now (nothing while it is hidden).
+void MediaPlayer::prepare(Prepared& prepared, HWND window, const PictureLevels& levels) {
+    prepared.pixels.clear();
+    prepared.width = prepared.height = 0;
+    int width = 0, height = 0;
+    if (prepared.frame == nullptr || !FramePainter::drawableSize(window, width, height)) {
+        return;
+    }
+    prepared.pixels.resize(size_t(width) * size_t(height));
+    FrameTarget target;
+    target.pixels = prepared.pixels.data();
+    target.width = width;
+    target.height = height;
+    target.stride = width;
+    target.levels = levels;
+    if (!prepared.frame->draw(target)) {
+        prepared.pixels.clear();
+        return;
+    }
+    prepared.width = width;
+    prepared.height = height;
+}
+
+// Other levels, another window size or any other change the viewer should see (a DVD's
+// sub-pictures turned on or off are drawn into the frames): the frame on screen and those
+// ready are converted again, the one on screen shown again at once.
+void MediaPlayer::convertAgainIfNeeded(const View& view) {
+    int width = 0, height = 0;
+    FramePainter::drawableSize(view.window, width, height);
+    if (view.levelsGeneration == preparedLevels_ && view.viewGeneration == preparedView_ &&
+        width == preparedWidth_ && height == preparedHeight_) {
+        return;
+    }
+    preparedLevels_ = view.levelsGeneration;
+    preparedView_ = view.viewGeneration;
+    preparedWidth_ = width;
+    preparedHeight_ = height;
+    std::deque<Prepared> frames;
+    Prepared shown;
+    bool showFirst = false;
+    {
+        Locked l(lock_);
+        frames.swap(ready_);
+        showFirst = showFirst_;
+        shown.frame = shown_;
+    }
+    for (Prepared& p : frames) {
+        prepare(p, view.window, view.levels);
+    }
+    const bool again = shown.frame != nullptr && !showFirst;
+    if (again) {
+        shown.start = view.position;
+        prepare(shown, view.window, view.levels);
+        frames.push_front(std::move(shown));
+    }
+    Locked l(lock_);
+    ready_.swap(frames);
+    showFirst_ = showFirst || again;
+    presentWake_.set();
+}
+
+// Keeps kFramesAhead frames converted ahead of the clip's position; a frame whose successor is
+// due already has come too late and is let go unconverted.
+void MediaPlayer::decodeAhead(const View& view, int clip, int64_t clipPosition) {
     MediaSource& source = *clips_[size_t(clip)];
+    const int64_t clipStart = workerTimeline_.clipStart(clip);
     if (clip != readClip_) {
         // Another clip: from its position, unless it is still at its start.
-        const bool hadPicture = shown_ != nullptr;
         dropFrames();
         readClip_ = clip;
         if (!fresh_[size_t(clip)] || clipPosition >= kSeekAheadMs) {
@@ -793,73 +937,139 @@ bool MediaPlayer::advancePictures(int clip, int64_t clipPosition, uint32_t rewin
         }
         fresh_[size_t(clip)] = false;
         if (!source.hasVideo()) {
-            return hadPicture; // black from here
+            Locked l(lock_);
+            ready_.push_back(Prepared()); // black from here
+            presentWake_.set();
+            return;
         }
     }
     if (!source.hasVideo()) {
-        return false;
+        return;
     }
     // Played again from the start, or far ahead of the picture: sought, not decoded.
-    const bool behind = rewinds != seenRewinds_;
-    seenRewinds_ = rewinds;
+    const bool rewound = view.rewinds != seenRewinds_;
+    seenRewinds_ = view.rewinds;
     const bool farAhead = next_ != nullptr && clipPosition >= next_->end + kSeekAheadMs;
-    if (behind || farAhead) {
-        // The first frame from where the seek landed shows, even one a little ahead.
-        shown_.reset();
+    if (rewound || farAhead) {
+        flushReady(true);
         next_.reset();
         source.seek(clipPosition);
     }
-    bool changed = false;
-    for (;;) {
+    convertAgainIfNeeded(view);
+    for (bool first = true;; first = false) {
+        {
+            Locked l(lock_);
+            if (ready_.size() >= kFramesAhead) {
+                return;
+            }
+            // Conversions take time: each frame is judged by the clock as it is then.
+            if (!first && clock_.running()) {
+                clipPosition = clock_.position(nowMs()) - clipStart;
+            }
+        }
         if (next_ == nullptr) {
             next_ = source.nextFrame();
         }
-        if (next_ == nullptr || (next_->start > clipPosition && shown_ != nullptr)) {
-            break; // the end of the pictures (the last stays), or not yet due
+        if (next_ == nullptr) {
+            return; // the end of the pictures: the last stays
         }
-        std::shared_ptr<const VideoFrame> due = std::move(next_);
-        next_ = source.nextFrame();
-        if (next_ != nullptr && next_->start <= clipPosition) {
+        if (!view.playing) {
+            // Paused: only the frame that shows now, read no further than the old worker did
+            // (a network source would wait for bytes nobody needs yet).
+            Locked l(lock_);
+            if (!(showFirst_ && ready_.empty()) && next_->start > clipPosition) {
+                return;
+            }
+        }
+        std::shared_ptr<const VideoFrame> following = source.nextFrame();
+        if (following != nullptr && following->start <= clipPosition) {
             Locked l(lock_);
             ++framesDropped_; // the one after it is due too: never converted
+            next_ = std::move(following);
             continue;
         }
-        shown_ = std::move(due);
-        changed = true;
-        break;
+        Prepared prepared;
+        prepared.frame = std::move(next_);
+        prepared.start = clipStart + prepared.frame->start;
+        prepare(prepared, view.window, view.levels);
+        next_ = std::move(following);
+        Locked l(lock_);
+        ready_.push_back(std::move(prepared));
+        presentWake_.set();
     }
-    return changed;
 }
 
-void MediaPlayer::showPicture(const View& view, int clip, int64_t clipPosition, bool& newPicture) {
-    if (clips_.empty()) {
-        return; // given up after a fault
-    }
-    newPicture = advancePictures(clip, clipPosition, view.rewinds) || pictureWaiting_;
-    pictureWaiting_ = false;
-
-    std::string text =
-        view.timeOverlay ? timeOverlayText(view.position, workerTimeline_.length()) : std::string();
-    const std::string allText = text + '\n' + view.caption + '\n' + view.notice;
-    if (!newPicture && view.viewGeneration == drawnView_ && allText == drawnText_ &&
-        view.now - lastDraw_ < kIdleRedrawMs) {
-        return;
-    }
-    Scene scene;
-    scene.frame = shown_.get();
-    scene.levels = view.levels;
-    scene.timeText = text;
-    scene.caption = view.caption;
-    scene.notice = view.notice;
-    scene.screen = view.screenShown ? &view.screen : nullptr;
-    painter_.paint(view.window, scene);
-    drawnView_ = view.viewGeneration;
-    drawnText_ = allText;
-    lastDraw_ = view.now;
-    if (newPicture && shown_ != nullptr) {
+// One round of the presenter: takes the frame that is due (the latest of them; earlier ones
+// came too late), draws it with the overlays, and redraws after every change the viewer
+// should see and every 200 ms while nothing moves; returns how long to sleep.
+DWORD MediaPlayer::presentOnce() {
+    View view;
+    Prepared due;
+    bool taken = false;
+    int64_t untilNext = -1;
+    {
         Locked l(lock_);
-        ++framesDrawn_;
+        if (!open_) {
+            return INFINITE;
+        }
+        view.now = nowMs();
+        const int64_t p = clock_.position(view.now);
+        view.position = p < 0 ? 0 : p > timeline_.length() ? timeline_.length() : p;
+        readView(view);
+        while (!ready_.empty() && (showFirst_ || ready_.front().start <= view.position)) {
+            if (taken) {
+                released_.push_back(std::move(due.frame));
+                ++framesDropped_;
+            }
+            due = std::move(ready_.front());
+            ready_.pop_front();
+            taken = true;
+            showFirst_ = false;
+        }
+        if (taken) {
+            if (shown_ != nullptr) {
+                released_.push_back(std::move(shown_));
+            }
+            shown_ = due.frame;
+            due.frame.reset();
+        }
+        if (!ready_.empty()) {
+            untilNext = ready_.front().start - view.position;
+        }
     }
+    if (taken) {
+        shownPixels_.swap(due.pixels);
+        shownWidth_ = due.width;
+        shownHeight_ = due.height;
+        wake_.set(); // room for another frame ahead
+    }
+    std::string text =
+        view.timeOverlay ? timeOverlayText(view.position, view.length) : std::string();
+    const std::string allText = text + '\n' + view.caption + '\n' + view.notice;
+    if (taken || view.viewGeneration != drawnView_ || allText != drawnText_ ||
+        view.now - lastDraw_ >= kIdleRedrawMs) {
+        Scene scene;
+        scene.pixels = shownPixels_.empty() ? nullptr : shownPixels_.data();
+        scene.pixelsWidth = shownWidth_;
+        scene.pixelsHeight = shownHeight_;
+        scene.timeText = text;
+        scene.caption = view.caption;
+        scene.notice = view.notice;
+        scene.screen = view.screenShown ? &view.screen : nullptr;
+        painter_.paint(view.window, scene);
+        drawnView_ = view.viewGeneration;
+        drawnText_ = allText;
+        lastDraw_ = view.now;
+        if (taken && !shownPixels_.empty()) {
+            Locked l(lock_);
+            ++framesDrawn_;
+        }
+    }
+    if (!view.playing) {
+        return kPausedWaitMs;
+    }
+    return untilNext >= 0 && untilNext < int64_t(kPlayingWaitMs) ? DWORD(untilNext + 1)
+                                                                 : kPlayingWaitMs;
 }
 
 // Writes the sound of the next kSoundLeadMs, a buffer at a time, at normal speed only.

@@ -1,15 +1,18 @@
 // The player shared by the engine (Brastel) and the DVD navigator (Nuvaro): plays one or more
-// media files back to back as one stretch of time into a window, on its own worker thread.
+// media files back to back as one stretch of time into a window, on a worker thread that
+// decodes and a presenter thread that draws.
 //
 // Threading: every public operation may be called from any thread (in practice the host's
 // window thread). The worker owns the media sources (media_source.h) and the waveOut device, so
 // those are used by one thread only; open, close and seek hand their work to the worker and
-// wait for it. Shared state sits behind one lock that no operation holds while it waits.
+// wait for it. It converts a few frames ahead of the clock; the presenter, which the worker
+// starts and ends, draws each at its time. Shared state sits behind one lock that no operation
+// holds while it waits.
 //
 // Time: while sound plays on a device paced like real hardware, the position is what the
 // device has played (sound_clock.h); otherwise (no sound, another rate, no device, a null device
 // that plays too fast) the worker's own clock (QueryPerformanceCounter). A seek moves it to
-// where the source says playback goes on from. Frames are taken when the position reaches
+// where the source says playback goes on from. Frames are shown when the position reaches
 // them, and sound is written about 200 ms ahead of it.
 //
 // Faults: a fault or an exception while a file is read (in a decoder, say) is caught on the
@@ -36,6 +39,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -136,9 +140,21 @@ class MediaPlayer {
     void dropReference();
 
     struct View; // what one tick shows, copied out of the shared state
+    // A frame the worker converted ahead, for the presenter to draw at its time.
+    struct Prepared {
+        std::shared_ptr<const VideoFrame> frame; // null: black (a clip without pictures)
+        int64_t start = 0;                       // on the timeline
+        std::vector<uint32_t> pixels;            // the window's size then; none while hidden
+        int width = 0;
+        int height = 0;
+    };
 
     static unsigned __stdcall threadMain(void* self);
+    static unsigned __stdcall presenterMain(void* self);
     void run();
+    void present();
+    DWORD presentOnce();
+    void readView(View& view); // call with lock_ held
     bool request(Request what);
     void serveRequest();
     bool openClips(HWND window, std::vector<ClipOpener> clips, ReadStopHandle stop);
@@ -155,9 +171,12 @@ class MediaPlayer {
     void reportEnded();
     void reportClipShown(int clip);
     bool snapshotOnWorker();
-    bool advancePictures(int clip, int64_t clipPosition, uint32_t rewinds);
+    void decodeAhead(const View& view, int clip, int64_t clipPosition);
+    void prepare(Prepared& prepared, HWND window, const PictureLevels& levels);
+    void convertAgainIfNeeded(const View& view);
+    void flushReady(bool showFirst);
     void dropFrames();
-    void showPicture(const View& view, int clip, int64_t clipPosition, bool& newPicture);
+    void releaseAllFrames();
     void feedSound(const View& view);
     void followSound(const View& view);
     void touch(); // marks a change the viewer should see at once; call with lock_ held
@@ -208,6 +227,16 @@ class MediaPlayer {
     TextScreen screen_;
     int64_t framesDrawn_ = 0;
     int64_t framesDropped_ = 0;
+    // Between the worker, which converts frames ahead, and the presenter, which draws each at
+    // its time. Frames are let go on the worker only (before their source closes): the
+    // presenter hands the ones it is done with back through released_.
+    std::deque<Prepared> ready_;
+    bool showFirst_ = false; // the first ready frame shows at once (after an open, a seek...)
+    std::shared_ptr<const VideoFrame> shown_; // on screen
+    std::vector<std::shared_ptr<const VideoFrame>> released_;
+    bool endPending_ = false; // the end is reached; reported once the last frame is shown
+    uint32_t endGeneration_ = 0;
+    bool quitPresenter_ = false;
     bool soundIsClock_ = false;
     int64_t soundFramesWritten_ = 0;
 
@@ -217,25 +246,34 @@ class MediaPlayer {
     std::unique_ptr<WaveOutput> wave_;
     SoundClock soundClock_;
     bool noSoundDevice_ = false;
-    FramePainter painter_;
-    std::vector<bool> fresh_;                 // per clip: not read or sought since the open
-    int readClip_ = -1;                       // the clip shown_ and next_ come from
-    std::shared_ptr<const VideoFrame> shown_; // on screen
-    std::shared_ptr<const VideoFrame> next_;  // the one after it, read and not converted
+    std::vector<bool> fresh_;                // per clip: not read or sought since the open
+    int readClip_ = -1;                      // the clip next_ comes from
+    std::shared_ptr<const VideoFrame> next_; // read and not converted
     uint32_t seenRewinds_ = 0;
-    bool pictureWaiting_ = false;        // fetched by an open or a seek, not yet drawn
+    uint32_t preparedLevels_ = 0; // what the ready frames were converted for
+    uint32_t preparedView_ = 0;
+    int preparedWidth_ = -1;
+    int preparedHeight_ = -1;
     std::vector<uint8_t> snapshot_;      // made by a snapshot request
     volatile LONGLONG readingSince_ = 0; // when the worker went into its sources; 0: it is out
     // What readsWait draws while the worker itself waits inside a read.
     CriticalSection stallPaintLock_;
     FramePainter stallPainter_;
-    uint32_t drawnView_ = 0;
-    std::string drawnText_;
-    int64_t lastDraw_ = 0;
     int reportedClip_ = -1;
     uint32_t soundGeneration_ = 0;
     int64_t fedUntil_ = 0;
     std::vector<int16_t> samples_;
+
+    // The presenter's own.
+    HANDLE presenter_ = nullptr;
+    Event presentWake_;
+    FramePainter painter_;
+    std::vector<uint32_t> shownPixels_;
+    int shownWidth_ = 0;
+    int shownHeight_ = 0;
+    uint32_t drawnView_ = 0;
+    std::string drawnText_;
+    int64_t lastDraw_ = 0;
 };
 
 struct MediaPlayerRelease {
