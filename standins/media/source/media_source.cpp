@@ -5,6 +5,7 @@
 #include "media/source/mf_clip.h"
 #include "media/ts/ts_clip.h"
 #include "media/ts/ts_demux.h"
+#include "net/hls/hls_http_fetcher.h"
 #include "net/hls/hls_playlist.h"
 #include "net/hls/hls_source.h"
 #include "net/http_bytes.h"
@@ -14,17 +15,26 @@
 namespace standin {
 namespace {
 
-// What an http or https entry is, told by its first bytes as a file's is: a transport stream,
-// or anything else the source reader reads (Video for Windows reads no URLs: an AVI too).
+// What an http or https entry is, told by its first bytes as a file's is: an HLS playlist (or
+// by its name, without a byte read first), a transport stream, or anything else the source
+// reader reads (Video for Windows reads no URLs: an AVI too).
 std::unique_ptr<MediaSource> openFromServer(const std::string& url, const ReadStopHandle& stop) {
+    const net::HttpSettings settings = net::settingsOfTamsic();
+    if (namesHlsPlaylist(url)) {
+        return openHlsClip(url, httpFetcher(settings, stop), stop);
+    }
     std::unique_ptr<net::HttpBytes> bytes =
-        net::openHttpBytes(net::percentEncode(url), net::settingsOfTamsic(), stop);
+        net::openHttpBytes(net::percentEncode(url), settings, stop);
     if (bytes == nullptr) {
         return nullptr;
     }
     net::HttpBytes& http = *bytes;
     uint8_t head[3 * kTsPacketBytes];
     const size_t headBytes = http.readHead(head, sizeof head);
+    if (looksLikeHlsPlaylist(reinterpret_cast<const char*>(head), headBytes)) {
+        bytes.reset(); // the playlist is read again, whole, by the segments' own fetcher
+        return openHlsClip(url, httpFetcher(settings, stop), stop);
+    }
     std::unique_ptr<MediaSource> clip;
     if (looksLikeTransportStream(head, headBytes)) {
         clip = openTsClip(tsSegmentsOf(std::move(bytes)));
@@ -56,7 +66,7 @@ std::unique_ptr<MediaSource> openMediaSource(const std::string& path, const Read
     }
     // An HLS playlist: its segments are transport streams too.
     if (looksLikeHlsPlaylist(reinterpret_cast<const char*>(head), headBytes)) {
-        return openHlsClip(path, fileFetcher());
+        return openHlsClip(path, fileFetcher(), stop);
     }
     // Video for Windows first: whatever it plays keeps playing as it always has. The source
     // reader takes what it refuses (and refuses Cinepak, which Video for Windows plays).

@@ -16,9 +16,9 @@ namespace {
 
 // Segments kept behind the one being read: the sound's reader follows the pictures'.
 constexpr int kBehind = 2;
-// How long the owner waits for the worker to end once its fetch is cancelled; a worker still
-// busy then ends on its own.
-constexpr DWORD kQuitWaitMs = 2000;
+// How often a waiting read, and an idle worker, look at the open's stop.
+constexpr DWORD kWaitSliceMs = 10;
+constexpr DWORD kStopLookMs = 50;
 
 int64_t nowMs() {
     static const int64_t frequency = [] {
@@ -54,8 +54,9 @@ class MemoryBytes final : public TsBytes {
 // owner that stops waiting for it (a fetch that would not end) leaves nothing behind.
 class HlsSegments::Shared {
   public:
-    Shared(std::unique_ptr<HlsFetcher> fetcher, std::vector<HlsVariantPlan> variants)
-        : fetcher_(std::move(fetcher)), variants_(std::move(variants)) {
+    Shared(std::unique_ptr<HlsFetcher> fetcher, std::vector<HlsVariantPlan> variants,
+           ReadStopHandle stop)
+        : stop_(std::move(stop)), fetcher_(std::move(fetcher)), variants_(std::move(variants)) {
         InitializeCriticalSection(&lock_);
         InitializeConditionVariable(&changed_);
         const HlsPlaylist& first = variants_.front().playlist;
@@ -96,19 +97,19 @@ class HlsSegments::Shared {
         }
     }
 
+    // The owner does not wait for the worker: a fetch that a server holds up may not end at
+    // once when it is cancelled (WinHTTP under Wine), and the worker, which holds this state and
+    // the module, ends on its own when it is back.
     void quit() {
         EnterCriticalSection(&lock_);
         quit_ = true;
         WakeAllConditionVariable(&changed_);
         LeaveCriticalSection(&lock_);
         fetcher_->cancel();
-        if (thread_ != nullptr) {
-            WaitForSingleObject(thread_, kQuitWaitMs);
-        }
     }
 
     std::shared_ptr<TsBytes> segment(int i) {
-        if (i < 0 || i >= count_) {
+        if (i < 0 || i >= count_ || stopped()) {
             return nullptr;
         }
         EnterCriticalSection(&lock_);
@@ -120,20 +121,41 @@ class HlsSegments::Shared {
         }
         evict();
         WakeAllConditionVariable(&changed_);
-        auto found = store_.find(i);
-        if (found == store_.end() && !quit_) {
+        bool told = false;
+        if (store_.find(i) == store_.end() && !quit_) {
             ++figures_.waits;
             wanted_ = i;
             WakeAllConditionVariable(&changed_);
-            while (!quit_ && (found = store_.find(i)) == store_.end()) {
-                SleepConditionVariableCS(&changed_, &lock_, INFINITE);
+            const int64_t started = nowMs();
+            int64_t toldAt = 0;
+            while (!halted() && store_.find(i) == store_.end()) {
+                SleepConditionVariableCS(&changed_, &lock_, kWaitSliceMs);
+                const int64_t now = nowMs();
+                if (stop_ && now - started >= kHlsStallMs &&
+                    (!told || now - toldAt >= kHlsStallMs)) {
+                    // The player's lock is taken there: not under ours.
+                    LeaveCriticalSection(&lock_);
+                    if (told) {
+                        stop_->stillWaiting();
+                    } else {
+                        stop_->readWaits(true);
+                    }
+                    EnterCriticalSection(&lock_);
+                    told = true;
+                    toldAt = now;
+                }
             }
             if (wanted_ == i) {
                 wanted_ = -1;
             }
         }
-        std::shared_ptr<TsBytes> bytes = found != store_.end() ? found->second.bytes : nullptr;
+        const auto found = store_.find(i);
+        std::shared_ptr<TsBytes> bytes =
+            found != store_.end() && !stopped() ? found->second.bytes : nullptr;
         LeaveCriticalSection(&lock_);
+        if (told) {
+            stop_->readWaits(false);
+        }
         return bytes;
     }
 
@@ -145,6 +167,9 @@ class HlsSegments::Shared {
     }
 
   private:
+    bool stopped() const { return stop_ && stop_->raised(); }
+    bool halted() const { return quit_ || stopped(); } // under lock_
+
     struct Stored {
         std::shared_ptr<TsBytes> bytes; // null: it could not be had
         size_t size = 0;
@@ -163,10 +188,11 @@ class HlsSegments::Shared {
 
     void run() {
         EnterCriticalSection(&lock_);
-        while (!quit_) {
+        while (!halted()) {
             const int target = pickTarget();
             if (target < 0) {
-                SleepConditionVariableCS(&changed_, &lock_, INFINITE);
+                // The stop is looked at now and then: nobody wakes the worker for it.
+                SleepConditionVariableCS(&changed_, &lock_, stop_ ? kStopLookMs : INFINITE);
                 continue;
             }
             LeaveCriticalSection(&lock_);
@@ -182,7 +208,7 @@ class HlsSegments::Shared {
             }
             const int64_t took = nowMs() - started;
             EnterCriticalSection(&lock_);
-            if (quit_) {
+            if (halted()) {
                 break;
             }
             keep(target, bytes, size);
@@ -336,6 +362,7 @@ class HlsSegments::Shared {
 
     CRITICAL_SECTION lock_;
     CONDITION_VARIABLE changed_;
+    ReadStopHandle stop_;
     HANDLE thread_ = nullptr;
     HMODULE module_ = nullptr;
     int count_ = 0;
@@ -358,9 +385,10 @@ class HlsSegments::Shared {
     std::map<std::string, std::vector<uint8_t>> keys_;
 };
 
-HlsSegments::HlsSegments(std::unique_ptr<HlsFetcher> fetcher, std::vector<HlsVariantPlan> variants)
+HlsSegments::HlsSegments(std::unique_ptr<HlsFetcher> fetcher, std::vector<HlsVariantPlan> variants,
+                         ReadStopHandle stop)
     : timeline_(variants.front().playlist) {
-    shared_ = std::make_shared<Shared>(std::move(fetcher), std::move(variants));
+    shared_ = std::make_shared<Shared>(std::move(fetcher), std::move(variants), std::move(stop));
     shared_->start(shared_);
 }
 

@@ -13,10 +13,15 @@
 // A segment that cannot be had, is no transport stream once decrypted, or needs a key that
 // cannot be had is null: the clip passes over it. Keys are fetched once per URI.
 //
+// A read that waits for its segment longer than kHlsStallMs tells the open's stop, as the HTTP
+// byte stream's reads do (the player shows a stall when its worker is the one waiting); once the
+// stop is raised every read ends at once with nothing.
+//
 // Used by the thread that opened the clip; the worker is stopped (its fetch cancelled) when the
 // segments go.
 #pragma once
 
+#include "media/source/read_stop.h"
 #include "media/ts/ts_segments.h"
 #include "net/hls/hls_fetcher.h"
 #include "net/hls/hls_playlist.h"
@@ -34,6 +39,7 @@ constexpr size_t kHlsStoreBytes = size_t(64) << 20;
 // A segment larger than this is not fetched (a 10-second segment at 50 Mbit/s is about 60 MB).
 constexpr size_t kHlsMostSegmentBytes = size_t(64) << 20;
 constexpr size_t kHlsMostKeyBytes = 16;
+constexpr int64_t kHlsStallMs = 150;
 
 // One variant of the open: its media playlist's address and bandwidth, and the playlist once read.
 struct HlsVariantPlan {
@@ -54,8 +60,10 @@ struct HlsSegmentFigures {
 
 class HlsSegments final : public TsSegments {
   public:
-    // variants[0] is loaded: its segments are the clip's. The worker starts at once.
-    HlsSegments(std::unique_ptr<HlsFetcher> fetcher, std::vector<HlsVariantPlan> variants);
+    // variants[0] is loaded: its segments are the clip's. The worker starts at once. stop may
+    // be null.
+    HlsSegments(std::unique_ptr<HlsFetcher> fetcher, std::vector<HlsVariantPlan> variants,
+                ReadStopHandle stop);
     ~HlsSegments() override;
     HlsSegments(const HlsSegments&) = delete;
     HlsSegments& operator=(const HlsSegments&) = delete;

@@ -24,8 +24,8 @@ bool readPlaylist(HlsFetcher& fetcher, const std::string& uri, HlsPlaylist& play
 
 } // namespace
 
-std::unique_ptr<HlsSegments> openHlsSegments(const std::string& uri,
-                                             std::unique_ptr<HlsFetcher> fetcher) {
+std::unique_ptr<HlsSegments>
+openHlsSegments(const std::string& uri, std::unique_ptr<HlsFetcher> fetcher, ReadStopHandle stop) {
     HlsPlaylist playlist;
     std::string from;
     if (fetcher == nullptr || !readPlaylist(*fetcher, uri, playlist, from)) {
@@ -67,12 +67,13 @@ std::unique_ptr<HlsSegments> openHlsSegments(const std::string& uri,
             return nullptr;
         }
     }
-    return std::unique_ptr<HlsSegments>(new HlsSegments(std::move(fetcher), std::move(plans)));
+    return std::unique_ptr<HlsSegments>(
+        new HlsSegments(std::move(fetcher), std::move(plans), std::move(stop)));
 }
 
 std::unique_ptr<MediaSource> openHlsClip(const std::string& uri,
-                                         std::unique_ptr<HlsFetcher> fetcher) {
-    return openTsClip(openHlsSegments(uri, std::move(fetcher)));
+                                         std::unique_ptr<HlsFetcher> fetcher, ReadStopHandle stop) {
+    return openTsClip(openHlsSegments(uri, std::move(fetcher), std::move(stop)));
 }
 
 } // namespace standin

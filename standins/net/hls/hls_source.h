@@ -23,11 +23,14 @@ namespace standin {
 
 // The segments of the playlist at `uri`, their worker started; null when the playlist is
 // refused (the reason is dropped: the plug-in shows its error box for every refused open).
+// Its reads end when stop (which may be null) is raised.
 std::unique_ptr<HlsSegments> openHlsSegments(const std::string& uri,
-                                             std::unique_ptr<HlsFetcher> fetcher);
+                                             std::unique_ptr<HlsFetcher> fetcher,
+                                             ReadStopHandle stop = nullptr);
 
 // The playlist at `uri` as a clip; null when it is refused.
 std::unique_ptr<MediaSource> openHlsClip(const std::string& uri,
-                                         std::unique_ptr<HlsFetcher> fetcher);
+                                         std::unique_ptr<HlsFetcher> fetcher,
+                                         ReadStopHandle stop = nullptr);
 
 } // namespace standin
