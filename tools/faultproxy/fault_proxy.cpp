@@ -286,9 +286,13 @@ void serve(int client) {
     bool firstReply = false;
     {
         std::lock_guard<std::mutex> l(onceLock);
-        firstReply = repliesOf[text]++ == 0;
+        const int made = repliesOf[text]++;
+        firstReply = made == 0;
         if (firstReply) {
             firstRequestOf[text] = std::chrono::steady_clock::now();
+        }
+        if (f.first >= 0 && made >= f.first) {
+            f = Faults(); // the network got well
         }
     }
     if (f.silent) {

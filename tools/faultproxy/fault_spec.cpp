@@ -75,6 +75,8 @@ bool parseOne(const std::string& item, Faults& f) {
         f.status = int(n);
     } else if (name == "redirect" && n <= 100) {
         f.redirects = int(n);
+    } else if (name == "first") {
+        f.first = n;
     } else {
         return false;
     }

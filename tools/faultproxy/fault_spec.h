@@ -20,6 +20,8 @@
 //   badrange        a Content-Range that starts elsewhere than asked
 //   longbody        64 KB more after the body than Content-Length says
 //   chunked         the body in chunks, without a Content-Length
+//   first=N         only the first N requests with these faults have them; later ones pass
+//                   untouched (a network that gets well)
 #pragma once
 
 #include <cstdint>
@@ -28,6 +30,7 @@
 namespace faultproxy {
 
 struct Faults {
+    int64_t first = -1; // requests that have the faults; -1: all
     int delayMs = 0;
     int64_t throttle = 0; // bytes a second; 0: as fast as it goes
     int stallMs = 0;
