@@ -1,12 +1,15 @@
 // HLS playlists as entries of the host's list, played through the plug-in and the real stand-in
-// engine from files beside them: what the host and the user see is what they see with a file.
+// engine from files beside them and from the VOD server: what the host and the user see is what
+// they see with a file.
 #include "coded_frame.h"
 #include "ffmpeg_media.h"
 #include "hls_sets.h"
 #include "pictures.h"
 #include "plugin_host.h"
 #include "test_media.h"
+#include "vod_server.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -125,4 +128,131 @@ TEST_F(HlsPlayback, MasterPlaylistClimbsWithoutMovingOrBlankingThePicture) {
     EXPECT_EQ(160 << 16 | 120, call(VOD_GET_VIDEO_SIZE)) << "the size reported at the open";
     const RECT now = videoScreenRect();
     EXPECT_TRUE(EqualRect(&laidOut, &now)) << "the video window moved";
+}
+
+// The same sets served by the VOD server (nginx on loopback), with the fault proxy in front of
+// it for a network that changes.
+class HlsFromServer : public HlsPlayback {
+  protected:
+    void SetUp() override {
+        ASSERT_FALSE(mediagen::hlsSet(TestMedia::folder(), mediagen::HlsSet::Ladder).empty())
+            << "ffmpeg could not make the ladder";
+        server_.reset(new VodServer(TestMedia::folder()));
+        ASSERT_TRUE(server_->started()) << server_->error();
+        PluginHost::SetUp();
+    }
+    void TearDown() override {
+        PluginHost::TearDown();
+        server_.reset();
+    }
+
+    // The URL of a file of the sets ("hls/single/index.m3u8"), through the proxy with faults.
+    std::string url(const std::string& file, const std::string& faults = std::string()) const {
+        return faults.empty() ? server_->value("HTTP") + file
+                              : server_->value("FAULTS") + faults + "/" + file;
+    }
+
+    // The ladder's segments as the server sent them, in turn: each one's variant.
+    std::vector<int> variantsFetched() const {
+        std::vector<int> variants;
+        const std::string log = server_->accessLog();
+        for (size_t at = log.find("/hls/ladder/v"); at != std::string::npos;
+             at = log.find("/hls/ladder/v", at + 1)) {
+            const char variant = log[at + 13];
+            if (log[at + 14] == '-' && variant >= '0' && variant <= '2') {
+                variants.push_back(variant - '0');
+            }
+        }
+        return variants;
+    }
+
+    std::unique_ptr<VodServer> server_;
+};
+
+TEST_F(HlsFromServer, SetsPlayAsOneEntryAndEachKeyIsFetchedOnce) {
+    ASSERT_FALSE(mediagen::hlsSet(TestMedia::folder(), mediagen::HlsSet::Aes).empty() ||
+                 mediagen::hlsSet(TestMedia::folder(), mediagen::HlsSet::Live).empty());
+    initPlayer();
+    call(VOD_SET_AUTO_NEXT, 1);
+    call(VOD_SET_TIME_DISPLAY, 0);
+    const std::string entries[] = {url("hls/single/index.m3u8"), url("hls/aes/index.m3u8"),
+                                   url("hls/single/live.m3u8")};
+    openList(entries[0] + "|" + entries[1] + "|" + entries[2] + "|" + TestMedia::smallClip());
+    for (size_t entry = 1; entry <= 3; ++entry) {
+        SCOPED_TRACE(entries[entry - 1]);
+        ASSERT_TRUE(waitForNotification(NOTIFY_OPENED, 5000, entry)) << "the entry did not open";
+        EXPECT_EQ(320 << 16 | 240, call(VOD_GET_VIDEO_SIZE));
+        EXPECT_EQ(3, call(VOD_GET_DURATION));
+        int width = 0;
+        EXPECT_EQ(0, inSnapshot(width).frame);
+        call(VOD_SEEK, 2);
+        EXPECT_EQ(2000 / kFrameMs, inSnapshot(width).frame);
+        call(VOD_PLAY);
+        ASSERT_TRUE(waitForNotification(NOTIFY_ENDED, 5000, entry)) << "the end never came";
+    }
+    ASSERT_TRUE(waitForNotification(NOTIFY_OPENED, 5000, 4)) << "the next entry never opened";
+    const std::string log = server_->accessLog();
+    size_t keys = 0;
+    for (size_t at = log.find("/hls/aes/key.bin"); at != std::string::npos;
+         at = log.find("/hls/aes/key.bin", at + 1)) {
+        ++keys;
+    }
+    EXPECT_EQ(1u, keys) << log;
+}
+
+// Throttled below what the middle variant needs, the master stays on the lowest without a
+// stall; once the network is released it climbs back one variant at a time, each change at a
+// segment boundary: two switches in all, none down.
+TEST_F(HlsFromServer, MasterSettlesOnTheLowestWhileThrottledAndClimbsWhenReleased) {
+    // 40 KB/s: the lowest variant needs about 24, the middle one 48 with the margin 72.
+    constexpr int kThrottled = 8; // requests: the master, its lowest playlist, six segments
+    initPlayer();
+    call(VOD_SET_TIME_DISPLAY, 0);
+    openList(url("hls/ladder/master.m3u8", "throttle=40000,first=" + std::to_string(kThrottled)));
+    ASSERT_EQ(1u, notificationsOf(NOTIFY_OPENED).size()) << "the master did not open";
+    EXPECT_EQ(160 << 16 | 120, call(VOD_GET_VIDEO_SIZE));
+    call(VOD_PLAY);
+    int stalls = 0;
+    bool stalled = false;
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            const bool now = call(VOD_GET_BUFFERING) == 0;
+            stalls += now && !stalled;
+            stalled = now;
+            const std::vector<int> fetched = variantsFetched();
+            return !fetched.empty() && fetched.back() == 2;
+        },
+        20000))
+        << "never climbed to the highest variant";
+    const std::vector<int> fetched = variantsFetched();
+    std::string order;
+    int switches = 0;
+    for (size_t i = 0; i < fetched.size(); ++i) {
+        order += char('0' + fetched[i]);
+        if (i > 0 && fetched[i] != fetched[i - 1]) {
+            ++switches;
+            EXPECT_GT(fetched[i], fetched[i - 1]) << "a switch down: " << order;
+        }
+    }
+    ASSERT_GE(fetched.size(), size_t(kThrottled - 2)) << order;
+    EXPECT_EQ(std::string(kThrottled - 2, '0'), order.substr(0, kThrottled - 2))
+        << "left the lowest while throttled";
+    EXPECT_EQ(2, switches) << order;
+    EXPECT_EQ(0, stalls) << "the lowest variant fits the throttled network";
+    EXPECT_EQ(160 << 16 | 120, call(VOD_GET_VIDEO_SIZE)) << "the size reported at the open";
+}
+
+// A server that stops sending in the middle of the segments: the stall shows (the buffering
+// figure 0), and a stop ends it at once.
+TEST_F(HlsFromServer, StopDuringAStalledSegmentReturnsAtOnce) {
+    initPlayer();
+    openList(url("hls/ladder/master.m3u8", "outage=1500:60000"));
+    ASSERT_EQ(1u, notificationsOf(NOTIFY_OPENED).size()) << "the master did not open";
+    call(VOD_PLAY);
+    EXPECT_TRUE(pumpUntil([&] { return call(VOD_GET_BUFFERING) == 0; }, 8000))
+        << "no stall shown while the server sends nothing";
+    const DWORD start = GetTickCount();
+    call(VOD_STOP);
+    EXPECT_LT(GetTickCount() - start, 100u) << "the stop waited on the network";
+    EXPECT_EQ(0, call(VOD_IS_OPEN));
 }
