@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <vector>
 
 namespace standin {
@@ -293,6 +295,67 @@ TEST(H264, TheSequenceParameterSetGivesTheSizeShown) {
     EXPECT_FALSE(h264PictureSize(sps.data(), 16, codedWidth, codedHeight, width, height));
     EXPECT_FALSE(h264PictureSize(sps.data(), 6, codedWidth, codedHeight, width, height))
         << "no parameter set";
+}
+
+TEST(H264, SampleAspectRatiosRewrittenToSquarePixels) {
+    auto annexB = [](std::vector<uint8_t> sps) {
+        std::vector<uint8_t> bytes = {0, 0, 0, 1, 0x09, 0xF0, 0, 0, 0, 1};
+        bytes.insert(bytes.end(), sps.begin(), sps.end());
+        bytes.insert(bytes.end(), {0, 0, 0, 1, 0x68, 0xEF, 0, 0, 1, 0x65, 0x88, 0x84});
+        return bytes;
+    };
+    // x264's sets for 320 x 240 at 3:2 (an extended ratio: 16 bits each way) and 720 x 576 at
+    // 16:11 (the table's entry 4), each with emulation prevention bytes.
+    const struct {
+        const char* what;
+        std::vector<uint8_t> sps;
+        int width, height;
+        bool rewritten;
+    } cases[] = {
+        {"3:2, extended",
+         {0x67, 0x64, 0x00, 0x0D, 0xAC, 0xD9, 0x41, 0x41, 0xFB, 0x0F, 0x10, 0x00, 0x00,
+          0x03, 0x00, 0x10, 0x00, 0x00, 0x03, 0x03, 0x20, 0xF1, 0x42, 0x99, 0x60},
+         320,
+         240,
+         true},
+        {"16:11, from the table",
+         {0x67, 0x64, 0x00, 0x1E, 0xAC, 0xD9, 0x40, 0xB4, 0x12, 0x6C, 0x10, 0x40, 0x00,
+          0x00, 0x03, 0x00, 0x40, 0x00, 0x00, 0x0C, 0x83, 0xC5, 0x8B, 0x65, 0x80},
+         720,
+         576,
+         true},
+        {"no ratio given",
+         {0x67, 0x64, 0x00, 0x1E, 0xAC, 0xD9, 0x40, 0xA0, 0x2F, 0xF9, 0x70, 0x11, 0x00,
+          0x00, 0x03, 0x00, 0x01, 0x00, 0x00, 0x03, 0x00, 0x32, 0x0F, 0x16, 0x2D, 0x96},
+         640,
+         360,
+         false},
+    };
+    for (const auto& c : cases) {
+        const std::vector<uint8_t> original = annexB(c.sps);
+        std::vector<uint8_t> bytes = original;
+        EXPECT_EQ(h264SquarePixels(bytes), c.rewritten) << c.what;
+        int codedWidth = 0, codedHeight = 0, width = 0, height = 0;
+        ASSERT_TRUE(
+            h264PictureSize(bytes.data(), bytes.size(), codedWidth, codedHeight, width, height))
+            << c.what;
+        EXPECT_EQ(width, c.width) << c.what;
+        EXPECT_EQ(height, c.height) << c.what;
+        EXPECT_FALSE(h264SquarePixels(bytes)) << c.what << ": square after the first rewrite";
+        if (!c.rewritten) {
+            EXPECT_EQ(bytes, original) << c.what;
+        }
+        // The units after the set are as they were.
+        EXPECT_TRUE(std::equal(original.end() - 12, original.end(), bytes.end() - 12)) << c.what;
+    }
+    // Cut short, or nothing but start codes: nothing read, nothing written.
+    std::vector<uint8_t> cut = annexB(cases[0].sps);
+    cut.resize(16);
+    const std::vector<uint8_t> cutBefore = cut;
+    EXPECT_FALSE(h264SquarePixels(cut));
+    EXPECT_EQ(cut, cutBefore);
+    std::vector<uint8_t> codes = {0, 0, 1, 0, 0, 1, 0x67, 0, 0, 1};
+    EXPECT_FALSE(h264SquarePixels(codes));
 }
 
 } // namespace

@@ -5,6 +5,9 @@
 namespace standin {
 namespace {
 
+// A sequence parameter set longer than this is not one an encoder writes.
+constexpr size_t kMaxSpsBytes = 4096;
+
 constexpr int kAdtsRates[13] = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
                                 22050, 16000, 12000, 11025, 8000,  7350};
 
@@ -47,7 +50,10 @@ struct Bits {
     }
 };
 
-bool readSps(Bits& b, int& codedWidth, int& codedHeight, int& width, int& height) {
+// Reads a sequence parameter set's picture size; aspectAt, when given, becomes the bit of its
+// aspect_ratio_idc (0: the set gives no sample aspect ratio).
+bool readSps(Bits& b, int& codedWidth, int& codedHeight, int& width, int& height,
+             size_t* aspectAt = nullptr) {
     const uint32_t profile = b.bits(8);
     b.bits(16); // constraints, level
     b.ue();     // id
@@ -118,7 +124,61 @@ bool readSps(Bits& b, int& codedWidth, int& codedHeight, int& width, int& height
     }
     width = codedWidth - int((left + right) * unitX);
     height = codedHeight - int((top + bottom) * unitY);
+    if (aspectAt != nullptr) {
+        // vui_parameters_present_flag, then aspect_ratio_info_present_flag.
+        *aspectAt = b.bit() != 0 && b.bit() != 0 && !b.over ? b.at : 0;
+    }
     return true;
+}
+
+// Bytes of a NAL unit's payload without their emulation prevention bytes.
+void unescape(const uint8_t* p, size_t size, std::vector<uint8_t>& out) {
+    out.clear();
+    int zeros = 0;
+    for (size_t j = 0; j < size; ++j) {
+        if (zeros >= 2 && p[j] == 3) {
+            zeros = 0;
+            continue;
+        }
+        out.push_back(p[j]);
+        zeros = p[j] == 0 ? zeros + 1 : 0;
+    }
+}
+
+// The payload again with emulation prevention bytes wherever a start code could be read.
+std::vector<uint8_t> escape(const std::vector<uint8_t>& rbsp) {
+    std::vector<uint8_t> out;
+    int zeros = 0;
+    for (uint8_t byte : rbsp) {
+        if (zeros >= 2 && byte <= 3) {
+            out.push_back(3);
+            zeros = 0;
+        }
+        out.push_back(byte);
+        zeros = byte == 0 ? zeros + 1 : 0;
+    }
+    return out;
+}
+
+void setBits(std::vector<uint8_t>& bytes, size_t at, int count, uint32_t value) {
+    for (int i = 0; i < count; ++i, ++at) {
+        const uint8_t mask = uint8_t(0x80 >> (at % 8));
+        if ((value >> (count - 1 - i)) & 1) {
+            bytes[at / 8] |= mask;
+        } else {
+            bytes[at / 8] &= uint8_t(~mask);
+        }
+    }
+}
+
+// Where the NAL unit whose payload starts at `from` ends: at the next start code, or the end.
+size_t nalEnd(const std::vector<uint8_t>& p, size_t from) {
+    for (size_t j = from; j + 2 < p.size(); ++j) {
+        if (p[j] == 0 && p[j + 1] == 0 && p[j + 2] <= 1) {
+            return j;
+        }
+    }
+    return p.size();
 }
 
 } // namespace
@@ -145,6 +205,48 @@ bool h264PictureSize(const uint8_t* p, size_t size, int& codedWidth, int& codedH
         return readSps(b, codedWidth, codedHeight, width, height);
     }
     return false;
+}
+
+bool h264SquarePixels(std::vector<uint8_t>& p) {
+    bool rewritten = false;
+    for (size_t i = 0; i + 3 < p.size(); ++i) {
+        if (p[i] != 0 || p[i + 1] != 0 || p[i + 2] != 1) {
+            continue;
+        }
+        const size_t from = i + 4;
+        size_t end = nalEnd(p, from);
+        if ((p[i + 3] & 0x1F) == 7 && end - from <= kMaxSpsBytes) {
+            Bits b;
+            unescape(p.data() + from, end - from, b.bytes);
+            int codedWidth = 0, codedHeight = 0, width = 0, height = 0;
+            size_t aspectAt = 0;
+            bool square = true;
+            if (readSps(b, codedWidth, codedHeight, width, height, &aspectAt) && aspectAt > 0) {
+                b.at = aspectAt;
+                const uint32_t idc = b.bits(8);
+                if (idc == 255) { // Extended_SAR: 16 bits of width, 16 of height
+                    const uint32_t sarWidth = b.bits(16), sarHeight = b.bits(16);
+                    if (!b.over && sarWidth != sarHeight) {
+                        setBits(b.bytes, aspectAt + 8, 16, 1);
+                        setBits(b.bytes, aspectAt + 24, 16, 1);
+                        square = false;
+                    }
+                } else if (idc >= 2 && idc <= 16) { // one of the table's, none of them 1:1
+                    setBits(b.bytes, aspectAt, 8, 1);
+                    square = false;
+                }
+            }
+            if (!square) {
+                const std::vector<uint8_t> escaped = escape(b.bytes);
+                p.erase(p.begin() + long(from), p.begin() + long(end));
+                p.insert(p.begin() + long(from), escaped.begin(), escaped.end());
+                end = from + escaped.size();
+                rewritten = true;
+            }
+        }
+        i = end > i + 3 ? end - 1 : i + 2;
+    }
+    return rewritten;
 }
 
 bool readAdts(const uint8_t* p, size_t size, AdtsFrame& frame) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace standin {
 
@@ -35,5 +36,11 @@ bool h264StartsHere(const uint8_t* data, size_t size);
 // not read.
 bool h264PictureSize(const uint8_t* data, size_t size, int& codedWidth, int& codedHeight,
                      int& width, int& height);
+
+// Rewrites the sample aspect ratio of every H.264 sequence parameter set in the bytes (Annex B)
+// to square pixels (1:1), in place of any other the stream gives (the rest of each set as it
+// was); true when one was rewritten. Under Wine the decoder transform decodes no stream whose
+// pixels are not square (ffmpeg's 426 x 240 and 854 x 480 of 16:9 pictures are 640:639).
+bool h264SquarePixels(std::vector<uint8_t>& bytes);
 
 } // namespace standin

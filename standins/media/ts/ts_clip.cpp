@@ -504,27 +504,34 @@ bool TsClip::pushVideo() {
         if (hns < 0) {
             hns = lastInputHns_ + framePeriodMs_ * kHnsPerMs;
         }
+        if (start) {
+            // Shown as square pixels: the decoder transform here takes no others.
+            h264SquarePixels(unit.payload);
+        }
         if (start && !unit.damaged && unit.payload.size() <= kMaxStartUnit) {
             int codedWidth = 0, codedHeight = 0, width = 0, height = 0;
             if (h264PictureSize(unit.payload.data(), unit.payload.size(), codedWidth, codedHeight,
                                 width, height)) {
-                const bool resized = spsCodedWidth_ > 0 && (codedWidth != spsCodedWidth_ ||
-                                                            codedHeight != spsCodedHeight_);
-                spsCodedWidth_ = codedWidth;
-                spsCodedHeight_ = codedHeight;
-                spsWidth_ = width;
-                spsHeight_ = height;
-                if (resized) {
+                if (spsCodedWidth_ > 0 &&
+                    (codedWidth != spsCodedWidth_ || codedHeight != spsCodedHeight_)) {
                     // Another picture size (another variant of a playlist): the decoder
                     // transform under Wine fails on one in mid-stream. A new decoder takes it,
-                    // once the pictures the old one holds are out.
+                    // once the pictures the old one holds are out (at their own size).
                     newStreamUnit_ = unit.payload;
                     newStreamHns_ = hns;
+                    newStreamSize_[0] = codedWidth;
+                    newStreamSize_[1] = codedHeight;
+                    newStreamSize_[2] = width;
+                    newStreamSize_[3] = height;
                     switching_ = true;
                     padFromHns_ = -1;
                     pads_ = 0;
                     return pushedSinceFlush_ > 0 ? pushVideo() : startNewStream();
                 }
+                spsCodedWidth_ = codedWidth;
+                spsCodedHeight_ = codedHeight;
+                spsWidth_ = width;
+                spsHeight_ = height;
             }
             lastStart_ = unit.payload;
         }
@@ -544,6 +551,10 @@ bool TsClip::startNewStream() {
     pushedSinceFlush_ = 0;
     std::vector<uint8_t> unit;
     unit.swap(newStreamUnit_);
+    spsCodedWidth_ = newStreamSize_[0];
+    spsCodedHeight_ = newStreamSize_[1];
+    spsWidth_ = newStreamSize_[2];
+    spsHeight_ = newStreamSize_[3];
     if (!h264_.openH264(kVideoOffers, int(sizeof kVideoOffers / sizeof kVideoOffers[0]))) {
         return false;
     }
@@ -577,9 +588,13 @@ bool TsClip::decodeFrame(Frame& frame) {
             frame.codedHeight = h264_.height();
             frame.width = h264_.visibleWidth();
             frame.height = h264_.visibleHeight();
+            // The rows and columns the stream crops, which the decoder states as none: its
+            // pictures are the coded size, or wider still (GStreamer's I420 rows are padded
+            // to 32 pixels), the picture at their top left.
             if (frame.width == frame.codedWidth && frame.height == frame.codedHeight &&
-                spsCodedWidth_ == frame.codedWidth && spsCodedHeight_ == frame.codedHeight) {
-                frame.width = spsWidth_; // the rows and columns the stream crops
+                spsWidth_ > 0 && frame.codedWidth >= spsCodedWidth_ &&
+                frame.codedHeight >= spsCodedHeight_) {
+                frame.width = spsWidth_;
                 frame.height = spsHeight_;
             }
             frame.stride = h264_.stride();

@@ -120,6 +120,7 @@ class TsClip final : public MediaSource {
     bool switching_ = false;
     std::vector<uint8_t> newStreamUnit_;
     int64_t newStreamHns_ = 0;
+    int newStreamSize_[4] = {}; // its parameter set's coded and shown sizes
     bool videoEnded_ = false;
     Frame current_, next_;
     bool haveNext_ = false;
