@@ -60,7 +60,8 @@ const std::vector<Encoding>& encodings() {
 std::string hlsLadderOptions(int loops, int seconds, const std::string& segments) {
     std::string options =
         "-filter_complex '[0:v]loop=loop=" + std::to_string(loops) +
-        ":size=75:start=0,split=3[s0][s1][s2];[s0]scale=160:120[v0];[s1]scale=240:180[v1];"
+        ":size=75:start=0,split=3[s0][s1][s2];[s0]scale=160:120[v0];[s1]scale=240:180,setsar=640/"
+        "639[v1];"
         "[s2]null[v2];sine=frequency=440:sample_rate=44100:duration=" +
         std::to_string(seconds) +
         ",asplit=3[a0][a1][a2]' -map '[v0]' -map '[a0]' -map '[v1]' -map '[a1]' -map '[v2]' "

@@ -27,7 +27,8 @@ const std::vector<Encoding>& encodings();
 
 // ffmpeg's output options for an HLS ladder of three variants of a 320 x 240 input with sound
 // (its first 75 frames played loops + 1 times, seconds long in all): 160 x 120, 240 x 180 and
-// 320 x 240 at a constant 100, 300 and 800 kbit/s, one-second segments written to segments
+// 320 x 240 at a constant 100, 300 and 800 kbit/s (the middle one's pixels not quite square, as
+// ffmpeg scales 16:9 pictures to 426 x 240 or 854 x 480), one-second segments written to segments
 // (a pattern with %v for the variant and %d for the segment), variant playlists to the output
 // (with %v), and master.m3u8 beside them.
 std::string hlsLadderOptions(int loops, int seconds, const std::string& segments);
