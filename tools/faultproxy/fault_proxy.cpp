@@ -188,13 +188,24 @@ bool relayBody(int client, int server, std::string pending, const Faults& f,
     // Where in this body the stall comes, if it gets there.
     const int64_t stallAt = f.stallAt >= bodyStart ? f.stallAt - bodyStart : -1;
     const int64_t resetAt = firstReply ? f.resetAfter : -1;
+    // A throttled body goes out a tenth of a second's bytes at a time: as many are read first
+    // (one read brings 16 KB at most, which would cap any throttle at 160 KB a second).
+    const int64_t tick = f.throttle > 0 ? f.throttle / 10 + 1 : 0;
+    bool drained = false; // the server sent all it had
     for (;;) {
-        if (pending.empty()) {
+        if (pending.empty() || (int64_t(pending.size()) < tick && !drained)) {
             const ssize_t n = recv(server, buffer, sizeof buffer, 0);
             if (n <= 0) {
-                break;
+                if (pending.empty()) {
+                    break;
+                }
+                drained = true;
+            } else {
+                pending.append(buffer, size_t(n));
+                if (int64_t(pending.size()) < tick) {
+                    continue;
+                }
             }
-            pending.assign(buffer, size_t(n));
         }
         int64_t take = int64_t(pending.size());
         auto clip = [&](int64_t limit) {
@@ -210,8 +221,8 @@ bool relayBody(int client, int server, std::string pending, const Faults& f,
         if (stallAt >= 0 && !stalled) {
             clip(stallAt);
         }
-        if (f.throttle > 0) {
-            take = take > f.throttle / 10 + 1 ? f.throttle / 10 + 1 : take;
+        if (tick > 0) {
+            take = take > tick ? tick : take;
         }
         if (take < 0) {
             take = 0;
