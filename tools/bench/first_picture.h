@@ -1,0 +1,21 @@
+// For the benchmarks that play entries through qarnvod.dll under Wine: an open timed to its
+// first picture, and the memory the process holds of its own.
+#pragma once
+
+#include "qarnvod.h"
+
+#include <string>
+
+namespace bench {
+
+// VOD_PLAY_FILE of entry (the player stopped first, its timers pumped): the milliseconds until
+// the engine (bench::probedEngine, engine_probe.h) is open with a picture drawn, the plug-in's
+// half second of progress included; -1 when the entry did not open or no picture came.
+double openToFirstPicture(VodHandleCommandFn vod, const std::string& entry);
+
+// The process's resident anonymous memory in MB (RssAnon of its Linux /proc/<pid>/status,
+// through Wine's drive Z:), which is what it holds of its own: heaps, buffers, thread stacks.
+// Wine's private-bytes counter does not move here; 0 when it cannot be read.
+double residentMb();
+
+} // namespace bench
