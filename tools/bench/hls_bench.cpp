@@ -7,8 +7,8 @@
 //     one that only the lowest variant fits): the variants fetched in turn, the switches once
 //     settled (after the first half of the clip) as switches per minute, and the stalls (the
 //     buffering figure at 0) over the whole clip;
-//   - memory held during playback (resident anonymous memory after some seconds of play, minus
-//     that before the open), HLS against the MP4.
+//   - memory held at the most during playback (resident anonymous memory above the process's
+//     before its first open), HLS against the MP4.
 // Prints figures and never fails on speed.
 //
 //   hls_bench.exe [--runs N]     (default 5; lies in bin/)
@@ -16,7 +16,7 @@
 #include "bench_clock.h"
 #include "bench_rounds.h"
 #include "engine_probe.h"
-#include "first_picture.h"
+#include "bench_player.h"
 #include "ffmpeg_media.h"
 #include "qarnvod.h"
 #include "vod_server.h"
@@ -45,10 +45,6 @@ constexpr int kLowestNetworkBytes = 100000; // 0.8 Mbit/s
 
 VodHandleCommandFn vod;
 
-LRESULT CALLBACK hostProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-
 int command(int code, intptr_t p1 = 0, intptr_t p2 = 0) {
     return vod(nullptr, code, int(p1), int(p2));
 }
@@ -73,6 +69,9 @@ size_t lineCount(const std::string& text) {
     return size_t(std::count(text.begin(), text.end(), '\n'));
 }
 
+// The process's own memory before anything was opened.
+double baselineMb = 0;
+
 struct Network {
     const char* name;
     std::string faults; // the fault proxy's; empty: the server itself
@@ -92,19 +91,19 @@ Steady playThrough(e2e::VodServer& server, const Network& network) {
     const std::string entry = network.faults.empty()
                                   ? server.value("HTTP") + "hls/master.m3u8"
                                   : server.value("FAULTS") + network.faults + "/hls/master.m3u8";
-    const double memoryBefore = bench::residentMb();
     if (bench::openToFirstPicture(vod, entry) < 0) {
         return out;
     }
     bool stalled = false;
+    int polls = 0;
     const double until = bench::nowMs() + (kClipSeconds + 10) * 1000.0;
     while (bench::nowMs() < until) {
         bench::pumpFor(20);
         const bool now = command(VOD_GET_BUFFERING) == 0;
         out.stalls += now && !stalled;
         stalled = now;
-        if (bench::nowMs() + 1000 * kClipSeconds / 2 > until && out.heldMb == 0) {
-            out.heldMb = bench::residentMb() - memoryBefore;
+        if (++polls % 25 == 0) {
+            out.heldMb = std::max(out.heldMb, bench::residentMb() - baselineMb);
         }
         PlaybackEngine* engine = bench::probedEngine();
         if (engine != nullptr && engine->control(32, 0, 0) != 0) {
@@ -178,27 +177,11 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    HMODULE module = LoadLibraryA((bench::programFolder() + "\\qarnvod.dll").c_str());
-    vod = module != nullptr ? reinterpret_cast<VodHandleCommandFn>(
-                                  reinterpret_cast<void*>(GetProcAddress(module, VOD_EXPORT_NAME)))
-                            : nullptr;
-    if (vod == nullptr || !bench::probeEngineOf(module)) {
-        std::fprintf(stderr, "cannot load qarnvod.dll beside the benchmark\n");
+    vod = bench::startPlayer(1280, 720, kPlayerMessage);
+    if (vod == nullptr) {
         return 1;
     }
-    WNDCLASSA windowClass = {};
-    windowClass.lpfnWndProc = hostProc;
-    windowClass.hInstance = GetModuleHandleA(nullptr);
-    windowClass.lpszClassName = "HlsBenchHost";
-    windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-    RegisterClassA(&windowClass);
-    HWND host = CreateWindowExA(0, windowClass.lpszClassName, "hls bench", WS_POPUP | WS_VISIBLE, 0,
-                                0, 1280, 720, nullptr, nullptr, windowClass.hInstance, nullptr);
-    if (host == nullptr || vod(host, VOD_INIT, 0, int(kPlayerMessage)) != 1) {
-        std::fprintf(stderr, "VOD_INIT failed\n");
-        return 1;
-    }
-    command(VOD_SET_AUTO_NEXT, 0);
+    baselineMb = bench::residentMb();
 
     const std::string mp4 = server.value("HTTP") + "clip.mp4";
     const std::string master = server.value("HTTP") + "hls/master.m3u8";
@@ -220,13 +203,13 @@ int main(int argc, char** argv) {
         firstHls.push_back(ms[1]);
         ratios.push_back(ms[1] / ms[0]);
     }
-    // Memory held by the MP4 halfway through 10 s of play, as playThrough takes it for HLS.
-    command(VOD_STOP);
-    bench::pumpFor(300);
-    const double mp4Before = bench::residentMb();
+    // The memory the MP4 holds at the most over 20 s of play, as playThrough takes it for HLS.
+    double mp4Held = 0;
     bench::openToFirstPicture(vod, mp4);
-    bench::pumpFor(5000);
-    const double mp4Held = bench::residentMb() - mp4Before;
+    for (int i = 0; i < 40; ++i) {
+        bench::pumpFor(500);
+        mp4Held = std::max(mp4Held, bench::residentMb() - baselineMb);
+    }
 
     const Network networks[] = {
         {"loopback as it is", ""},
@@ -261,8 +244,9 @@ int main(int argc, char** argv) {
                     s.switchesLate == 1 ? "" : "es", s.switchesLate * 60.0 / (kClipSeconds / 2.0),
                     s.stalls, s.stalls == 1 ? "" : "s");
     }
-    std::printf("| Memory held during playback | HLS %.1f MB (loopback), %.1f MB (3.2 Mbit/s); "
-                "the MP4 %.1f MB |\n",
-                steady[0].heldMb, steady[1].heldMb, mp4Held);
+    std::printf("| Memory held at the most during playback, above the process's before its first "
+                "open (resident anonymous memory, read every half second) | HLS %.0f MB "
+                "(loopback), %.0f MB (3.2 Mbit/s), %.0f MB (0.8 Mbit/s); the MP4 %.0f MB |\n",
+                steady[0].heldMb, steady[1].heldMb, steady[2].heldMb, mp4Held);
     return 0;
 }

@@ -1,4 +1,4 @@
-#include "first_picture.h"
+#include "bench_player.h"
 
 #include "bench_clock.h"
 #include "engine_probe.h"
@@ -46,6 +46,10 @@ double openToFirstPicture(VodHandleCommandFn vod, const std::string& entry) {
 
 namespace {
 
+LRESULT CALLBACK hostProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
 // The Linux process id of this program: /proc/self names the wineserver when Wine opens it, so
 // the process is found by its command line, which starts with the program's name.
 std::string linuxProcess() {
@@ -88,6 +92,32 @@ std::string linuxProcess() {
 }
 
 } // namespace
+
+VodHandleCommandFn startPlayer(int width, int height, UINT message) {
+    HMODULE module = LoadLibraryA((programFolder() + "\\qarnvod.dll").c_str());
+    const auto vod = module != nullptr
+                         ? reinterpret_cast<VodHandleCommandFn>(
+                               reinterpret_cast<void*>(GetProcAddress(module, VOD_EXPORT_NAME)))
+                         : nullptr;
+    if (vod == nullptr || !probeEngineOf(module)) {
+        std::fprintf(stderr, "cannot load qarnvod.dll beside the benchmark\n");
+        return nullptr;
+    }
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = hostProc;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = "BenchPlayerHost";
+    windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    RegisterClassA(&windowClass);
+    HWND host = CreateWindowExA(0, windowClass.lpszClassName, "bench", WS_POPUP | WS_VISIBLE, 0, 0,
+                                width, height, nullptr, nullptr, windowClass.hInstance, nullptr);
+    if (host == nullptr || vod(host, VOD_INIT, 0, int(message)) != 1) {
+        std::fprintf(stderr, "VOD_INIT failed\n");
+        return nullptr;
+    }
+    vod(nullptr, VOD_SET_AUTO_NEXT, 0, 0);
+    return vod;
+}
 
 double residentMb() {
     static const std::string pid = linuxProcess();
