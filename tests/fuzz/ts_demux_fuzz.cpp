@@ -1,7 +1,7 @@
 // The stand-in engine's transport stream demuxer: bytes read whole and in pieces (their sizes
 // from the input's first byte) give the same tables and the same PES packets, every PES within
 // its bounds; the PES starts found in the bytes are packets of their stream; the ADTS frames in
-// the sound's PES lie inside it.
+// the sound's PES lie inside it; the bytes as H.264 made square keep their sizes.
 #include "fuzz_check.h"
 
 #include "media/ts/es_units.h"
@@ -86,6 +86,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                        "a PES start is a packet of its stream");
             last = start.offset;
         }
+    }
+    // The bytes as H.264 (Annex B): rewritten to square pixels, their parameter set gives the
+    // same sizes, and a second pass finds nothing left to rewrite.
+    std::vector<uint8_t> annexB(data, data + size);
+    int codedWidth = 0, codedHeight = 0, width = 0, height = 0;
+    const bool sized = h264PictureSize(data, size, codedWidth, codedHeight, width, height);
+    if (h264SquarePixels(annexB)) {
+        int cw = 0, ch = 0, w = 0, h = 0;
+        FUZZ_CHECK(!sized || (h264PictureSize(annexB.data(), annexB.size(), cw, ch, w, h) &&
+                              cw == codedWidth && ch == codedHeight && w == width && h == height),
+                   "the sizes stay when the pixels are made square");
+        FUZZ_CHECK(!h264SquarePixels(annexB), "square after one rewrite");
     }
     return 0;
 }
