@@ -99,6 +99,13 @@ TEST_P(EncodedPlayback, OpensShowsTheFrameAtThePositionSeeksAndEndsIntoTheNextEn
             << "position and picture disagree: " << second << " s, frame " << frame;
         EXPECT_GE((frame + 3) * kFrameMs, second * 1000)
             << "position and picture disagree: " << second << " s, frame " << frame;
+        // And back: nothing of where it was before shows (a decoder that kept its pictures
+        // through the seek would show them).
+        call(VOD_SEEK, 1);
+        pump(300);
+        const int back = shownFrame();
+        EXPECT_GE(back, mediagen::kCodedClipFps - 2) << "the seek back went too far";
+        EXPECT_LT(back, 2 * mediagen::kCodedClipFps) << "the seek back did not go back";
     } else {
         call(VOD_SEEK, 2);
         EXPECT_EQ(2, call(VOD_GET_POSITION, -1));

@@ -75,6 +75,9 @@ TEST_F(HlsPlayback, MediaPlaylistsPlayAsOneEntryAndEndIntoTheNext) {
         ASSERT_TRUE(pumpUntil([&] { return onScreen().frame == sought.frame; }, 2000))
             << "on screen: " << onScreen();
         EXPECT_LE(onScreen().worstBarError, kColourTolerance) << onScreen();
+        call(VOD_SEEK, 1); // back, into the segment before
+        EXPECT_EQ(1, call(VOD_GET_POSITION, -1));
+        EXPECT_EQ(1000 / kFrameMs, inSnapshot(width).frame) << "after a seek back";
         call(VOD_PLAY);
         ASSERT_TRUE(waitForNotification(NOTIFY_ENDED, 5000, entry)) << "the end never came";
     }

@@ -254,10 +254,4 @@ MftDecoder::Pull MftDecoder::pull(std::vector<uint8_t>& data, int64_t& hns, int6
     return Pull::Failed;
 }
 
-void MftDecoder::flush() {
-    if (transform_ != nullptr) {
-        transform_->ProcessMessage(MFT_MESSAGE_COMMAND_FLUSH, 0);
-    }
-}
-
 } // namespace standin

@@ -38,8 +38,6 @@ class MftDecoder {
     enum class Pull { Sample, NeedsInput, Failed };
     // The next decoded sample into data (its bytes), hns and durationHns.
     Pull pull(std::vector<uint8_t>& data, int64_t& hns, int64_t& durationHns);
-    // Forgets what it holds (a seek).
-    void flush();
 
     // The output type in force: its subtype and, for video, its frame size, stride (0: unknown)
     // and visible area; for sound its rate and channels. Changes when the stream does.

@@ -618,7 +618,12 @@ bool TsClip::decodeFrame(Frame& frame) {
 
 void TsClip::moveVideo(int64_t ms) {
     placeReader(video_, ms);
-    h264_.flush();
+    // A new decoder: Wine's transform keeps the pictures it holds through a flush, and hands
+    // them out after the seek as if they came from there.
+    if (!h264_.openH264(kVideoOffers, int(sizeof kVideoOffers / sizeof kVideoOffers[0]))) {
+        videoEnded_ = true;
+        return;
+    }
     waitingForStart_ = true;
     videoInputEnded_ = videoEnded_ = haveNext_ = currentReady_ = switching_ = false;
     newStreamUnit_.clear();
@@ -817,8 +822,13 @@ void TsClip::appendAudio(const std::vector<uint8_t>& pcm, int64_t hns, int chann
 void TsClip::seekAudio(int64_t frame) {
     placeReader(audio_,
                 unitsToMs(uint32_t(std::min<int64_t>(frame, UINT32_MAX)), 1, sound_.sampleRate));
-    aac_.flush();
-    audioEnded_ = false;
+    // A new decoder, as for the pictures: nothing of before the seek comes out after it.
+    uint8_t config[2];
+    audioSpecificConfig(adts_, config);
+    audioEnded_ = !aac_.openAac(config, adts_.sampleRate, adts_.channels);
+    if (audioEnded_) {
+        return;
+    }
     buffered_.clear();
     bufferedFrom_ = frame;
     audioMoved_ = true;
