@@ -6,6 +6,7 @@
 #include "coded_frame.h"
 #include "encodings.h"
 #include "ffmpeg_media.h"
+#include "hls_sets.h"
 #include "pictures.h"
 #include "plugin_host.h"
 #include "test_media.h"
@@ -206,7 +207,11 @@ struct ServerCase {
     const char* faults; // the fault proxy's, for FAULTS
     bool ca;            // the test CA in the settings
     Outcome outcome;
+    const char* file = nullptr; // of the served folder; null: the clip
 };
+
+// The coded clip as an HLS playlist of three segments (mediagen's hls_sets.h).
+constexpr const char* kHlsClip = "hls/single/index.m3u8";
 
 std::ostream& operator<<(std::ostream& out, const ServerCase& c) {
     return out << c.name;
@@ -238,6 +243,10 @@ const ServerCase kServerCases[] = {
     {"HugeHeaderLine", "FAULTS", "hugeheader", false, Outcome::Refused},
     {"LengthOf2To63", "FAULTS", "length63", false, Outcome::Refused},
     {"RangeContradictsTheRequest", "FAULTS", "badrange", false, Outcome::Refused},
+    {"HlsThroughTheProxy", "FAULTS", "-", false, Outcome::Plays, kHlsClip},
+    {"HlsHttpsWithTheTestCa", "HTTPS", "", true, Outcome::Plays, kHlsClip},
+    {"HlsAcceptsAndSaysNothing", "FAULTS", "silent", false, Outcome::Refused, kHlsClip},
+    {"HlsTrickles100BytesASecond", "FAULTS", "throttle=100", false, Outcome::Refused, kHlsClip},
 };
 
 } // namespace
@@ -251,13 +260,16 @@ class ServerBehaviour : public NetworkPlayback, public testing::WithParamInterfa
         if (std::string(c.faults) == "missing") {
             return base + "missing.mp4";
         }
-        return std::string(c.faults).empty() ? base + fileName(clip_)
-                                             : base + c.faults + "/" + fileName(clip_);
+        const std::string file = c.file != nullptr ? c.file : fileName(clip_);
+        return std::string(c.faults).empty() ? base + file : base + c.faults + "/" + file;
     }
 };
 
 TEST_P(ServerBehaviour, PlaysOrEndsInTheErrorBoxWithinTheBounds) {
     const ServerCase& c = GetParam();
+    if (c.file == kHlsClip) {
+        ASSERT_FALSE(mediagen::hlsSet(TestMedia::folder(), mediagen::HlsSet::Single).empty());
+    }
     if (c.ca) {
         writeSettings("ca=" + server_->value("CA") + "\r\n");
     }

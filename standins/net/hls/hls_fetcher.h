@@ -22,6 +22,9 @@ class HlsFetcher {
     virtual std::string location() const = 0;
     // From any thread: ends the fetch under way and fails every later one.
     virtual void cancel() = 0;
+    // From any thread: the open is over and it worked; from now on fetches are for playback,
+    // which the open's deadline (a server's fetcher has one) no longer bounds.
+    virtual void openDone() {}
 };
 
 // Files on disk, named by path.

@@ -73,7 +73,13 @@ openHlsSegments(const std::string& uri, std::unique_ptr<HlsFetcher> fetcher, Rea
 
 std::unique_ptr<MediaSource> openHlsClip(const std::string& uri,
                                          std::unique_ptr<HlsFetcher> fetcher, ReadStopHandle stop) {
-    return openTsClip(openHlsSegments(uri, std::move(fetcher), std::move(stop)));
+    HlsFetcher* fetching = fetcher.get(); // kept by the segments, which the clip keeps
+    std::unique_ptr<MediaSource> clip =
+        openTsClip(openHlsSegments(uri, std::move(fetcher), std::move(stop)));
+    if (clip != nullptr) {
+        fetching->openDone();
+    }
+    return clip;
 }
 
 } // namespace standin
