@@ -4,9 +4,9 @@
 #include "engine_probe.h"
 
 #include <windows.h>
+#include <psapi.h>
 
 #include <atomic>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -50,47 +50,6 @@ LRESULT CALLBACK hostProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-// The Linux process id of this program: /proc/self names the wineserver when Wine opens it, so
-// the process is found by its command line, which starts with the program's name.
-std::string linuxProcess() {
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string name = path;
-    name = name.substr(name.find_last_of("\\/") + 1);
-    for (char& c : name) {
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    }
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA("Z:\\proc\\*", &found);
-    std::string pid;
-    if (search == INVALID_HANDLE_VALUE) {
-        return pid;
-    }
-    do {
-        const std::string entry = found.cFileName;
-        if (entry.empty() || entry.find_first_not_of("0123456789") != std::string::npos) {
-            continue;
-        }
-        FILE* f = std::fopen(("Z:\\proc\\" + entry + "\\cmdline").c_str(), "rb");
-        if (f == nullptr) {
-            continue;
-        }
-        char text[1024] = {};
-        const size_t n = std::fread(text, 1, sizeof text - 1, f);
-        std::fclose(f);
-        std::string first(text, strnlen(text, n));
-        for (char& c : first) {
-            c = char(std::tolower(static_cast<unsigned char>(c)));
-        }
-        const size_t at = first.rfind(name);
-        if (at != std::string::npos && at + name.size() == first.size()) {
-            pid = entry;
-        }
-    } while (pid.empty() && FindNextFileA(search, &found));
-    FindClose(search);
-    return pid;
-}
-
 } // namespace
 
 VodHandleCommandFn startPlayer(int width, int height, UINT message) {
@@ -119,21 +78,11 @@ VodHandleCommandFn startPlayer(int width, int height, UINT message) {
     return vod;
 }
 
-double residentMb() {
-    static const std::string pid = linuxProcess();
-    FILE* f = pid.empty() ? nullptr : std::fopen(("Z:\\proc\\" + pid + "\\status").c_str(), "rb");
-    if (f == nullptr) {
-        return 0;
-    }
-    char line[256];
-    double kb = 0;
-    while (std::fgets(line, sizeof line, f) != nullptr) {
-        if (std::sscanf(line, "RssAnon: %lf", &kb) == 1) {
-            break;
-        }
-    }
-    std::fclose(f);
-    return kb / 1024;
+double workingSetMb() {
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+    return double(counters.WorkingSetSize) / (1 << 20);
 }
 
 } // namespace bench

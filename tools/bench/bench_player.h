@@ -22,9 +22,8 @@ VodHandleCommandFn startPlayer(int width, int height, UINT message);
 // half second of progress included; -1 when the entry did not open or no picture came.
 double openToFirstPicture(VodHandleCommandFn vod, const std::string& entry);
 
-// The process's resident anonymous memory in MB (RssAnon of its Linux /proc/<pid>/status,
-// through Wine's drive Z:), which is what it holds of its own: heaps, buffers, thread stacks.
-// Wine's private-bytes counter does not move here; 0 when it cannot be read.
-double residentMb();
+// The process's working set in MB: what it holds in memory (Wine fills it in from Linux's
+// resident set; its private-bytes counter does not move here).
+double workingSetMb();
 
 } // namespace bench

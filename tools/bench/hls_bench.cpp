@@ -7,7 +7,7 @@
 //     one that only the lowest variant fits): the variants fetched in turn, the switches once
 //     settled (after the first half of the clip) as switches per minute, and the stalls (the
 //     buffering figure at 0) over the whole clip;
-//   - memory held at the most during playback (resident anonymous memory above the process's
+//   - memory held at the most during playback (working set above the process's
 //     before its first open), HLS against the MP4.
 // Prints figures and never fails on speed.
 //
@@ -103,7 +103,7 @@ Steady playThrough(e2e::VodServer& server, const Network& network) {
         out.stalls += now && !stalled;
         stalled = now;
         if (++polls % 25 == 0) {
-            out.heldMb = std::max(out.heldMb, bench::residentMb() - baselineMb);
+            out.heldMb = std::max(out.heldMb, bench::workingSetMb() - baselineMb);
         }
         PlaybackEngine* engine = bench::probedEngine();
         if (engine != nullptr && engine->control(32, 0, 0) != 0) {
@@ -181,7 +181,7 @@ int main(int argc, char** argv) {
     if (vod == nullptr) {
         return 1;
     }
-    baselineMb = bench::residentMb();
+    baselineMb = bench::workingSetMb();
 
     const std::string mp4 = server.value("HTTP") + "clip.mp4";
     const std::string master = server.value("HTTP") + "hls/master.m3u8";
@@ -208,7 +208,7 @@ int main(int argc, char** argv) {
     bench::openToFirstPicture(vod, mp4);
     for (int i = 0; i < 40; ++i) {
         bench::pumpFor(500);
-        mp4Held = std::max(mp4Held, bench::residentMb() - baselineMb);
+        mp4Held = std::max(mp4Held, bench::workingSetMb() - baselineMb);
     }
 
     const Network networks[] = {
@@ -245,7 +245,7 @@ int main(int argc, char** argv) {
                     s.stalls, s.stalls == 1 ? "" : "s");
     }
     std::printf("| Memory held at the most during playback, above the process's before its first "
-                "open (resident anonymous memory, read every half second) | HLS %.0f MB "
+                "open (working set, read every half second) | HLS %.0f MB "
                 "(loopback), %.0f MB (3.2 Mbit/s), %.0f MB (0.8 Mbit/s); the MP4 %.0f MB |\n",
                 steady[0].heldMb, steady[1].heldMb, steady[2].heldMb, mp4Held);
     return 0;
