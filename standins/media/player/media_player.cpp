@@ -835,6 +835,13 @@ DWORD MediaPlayer::tick() {
     return view.playing ? kPlayingWaitMs : kPausedWaitMs;
 }
 
+// Call with lock_ held.
+void MediaPlayer::keepSpare(std::vector<uint32_t> pixels) {
+    if (!pixels.empty() && spare_.size() < kFramesAhead) {
+        spare_.push_back(std::move(pixels));
+    }
+}
+
 void MediaPlayer::flushReady(bool showFirst) {
     std::deque<Prepared> dropped;
     {
@@ -869,6 +876,14 @@ void MediaPlayer::prepare(Prepared& prepared, HWND window, const PictureLevels& 
     int width = 0, height = 0;
     if (prepared.frame == nullptr || !FramePainter::drawableSize(window, width, height)) {
         return;
+    }
+    {
+        // A buffer the presenter is done with: a new one each frame costs its page faults.
+        Locked l(lock_);
+        if (!spare_.empty()) {
+            prepared.pixels.swap(spare_.back());
+            spare_.pop_back();
+        }
     }
     prepared.pixels.resize(size_t(width) * size_t(height));
     FrameTarget target;
@@ -1019,6 +1034,7 @@ DWORD MediaPlayer::presentOnce() {
         while (!ready_.empty() && (showFirst_ || ready_.front().start <= view.position)) {
             if (taken) {
                 released_.push_back(std::move(due.frame));
+                keepSpare(std::move(due.pixels));
                 ++framesDropped_;
             }
             due = std::move(ready_.front());
@@ -1041,6 +1057,8 @@ DWORD MediaPlayer::presentOnce() {
         shownPixels_.swap(due.pixels);
         shownWidth_ = due.width;
         shownHeight_ = due.height;
+        Locked l(lock_);
+        keepSpare(std::move(due.pixels));
         wake_.set(); // room for another frame ahead
     }
     std::string text =

@@ -175,6 +175,7 @@ class MediaPlayer {
     void prepare(Prepared& prepared, HWND window, const PictureLevels& levels);
     void convertAgainIfNeeded(const View& view);
     void flushReady(bool showFirst);
+    void keepSpare(std::vector<uint32_t> pixels);
     void dropFrames();
     void releaseAllFrames();
     void feedSound(const View& view);
@@ -234,6 +235,7 @@ class MediaPlayer {
     bool showFirst_ = false; // the first ready frame shows at once (after an open, a seek...)
     std::shared_ptr<const VideoFrame> shown_; // on screen
     std::vector<std::shared_ptr<const VideoFrame>> released_;
+    std::vector<std::vector<uint32_t>> spare_; // pixel buffers to convert into again
     bool endPending_ = false; // the end is reached; reported once the last frame is shown
     uint32_t endGeneration_ = 0;
     bool quitPresenter_ = false;
