@@ -173,16 +173,22 @@ class HlsFromServer : public HlsPlayback {
     std::unique_ptr<VodServer> server_;
 };
 
+// One variant, AES-128, no end tag and byte ranges of one file each play as one entry.
 TEST_F(HlsFromServer, SetsPlayAsOneEntryAndEachKeyIsFetchedOnce) {
     ASSERT_FALSE(mediagen::hlsSet(TestMedia::folder(), mediagen::HlsSet::Aes).empty() ||
-                 mediagen::hlsSet(TestMedia::folder(), mediagen::HlsSet::Live).empty());
+                 mediagen::hlsSet(TestMedia::folder(), mediagen::HlsSet::Live).empty() ||
+                 mediagen::hlsSet(TestMedia::folder(), mediagen::HlsSet::Ranges).empty());
     initPlayer();
     call(VOD_SET_AUTO_NEXT, 1);
     call(VOD_SET_TIME_DISPLAY, 0);
     const std::string entries[] = {url("hls/single/index.m3u8"), url("hls/aes/index.m3u8"),
-                                   url("hls/single/live.m3u8")};
-    openList(entries[0] + "|" + entries[1] + "|" + entries[2] + "|" + TestMedia::smallClip());
-    for (size_t entry = 1; entry <= 3; ++entry) {
+                                   url("hls/single/live.m3u8"), url("hls/ranges/index.m3u8")};
+    std::string list;
+    for (const std::string& entry : entries) {
+        list += entry + "|";
+    }
+    openList(list + TestMedia::smallClip());
+    for (size_t entry = 1; entry <= 4; ++entry) {
         SCOPED_TRACE(entries[entry - 1]);
         ASSERT_TRUE(waitForNotification(NOTIFY_OPENED, 5000, entry)) << "the entry did not open";
         EXPECT_EQ(320 << 16 | 240, call(VOD_GET_VIDEO_SIZE));
@@ -194,8 +200,10 @@ TEST_F(HlsFromServer, SetsPlayAsOneEntryAndEachKeyIsFetchedOnce) {
         call(VOD_PLAY);
         ASSERT_TRUE(waitForNotification(NOTIFY_ENDED, 5000, entry)) << "the end never came";
     }
-    ASSERT_TRUE(waitForNotification(NOTIFY_OPENED, 5000, 4)) << "the next entry never opened";
+    ASSERT_TRUE(waitForNotification(NOTIFY_OPENED, 5000, 5)) << "the next entry never opened";
     const std::string log = server_->accessLog();
+    EXPECT_NE(log.find("/hls/ranges/index.ts"), std::string::npos) << log;
+    EXPECT_NE(log.find("206"), std::string::npos) << "no byte range asked for:\n" << log;
     size_t keys = 0;
     for (size_t at = log.find("/hls/aes/key.bin"); at != std::string::npos;
          at = log.find("/hls/aes/key.bin", at + 1)) {

@@ -73,6 +73,11 @@ std::string makeSet(const std::string& folder, HlsSet set) {
                          std::string(kHlsSegmented) + " -hls_key_info_file '" +
                              unixPathOf(dir + "\\key.info") + "'");
     }
+    case HlsSet::Ranges: {
+        const std::string dir = hls + "\\ranges";
+        return encodeSet(folder, dir, dir + "\\index.m3u8", dir + "\\index.m3u8",
+                         std::string(kHlsSegmented) + " -hls_flags single_file");
+    }
     case HlsSet::Ladder: {
         const std::string dir = hls + "\\ladder";
         CreateDirectoryA(dir.c_str(), nullptr);
@@ -109,7 +114,7 @@ void removeTree(const std::string& dir) {
 
 std::string hlsSet(const std::string& folder, HlsSet set) {
     const char* playlists[] = {"single\\index.m3u8", "single\\live.m3u8", "aes\\index.m3u8",
-                               "ladder\\master.m3u8"};
+                               "ladder\\master.m3u8", "ranges\\index.m3u8"};
     const std::string playlist = folder + "\\hls\\" + playlists[int(set)];
     return exists(playlist) ? playlist : makeSet(folder, set);
 }

@@ -3,6 +3,7 @@
 //   Single: single\index.m3u8, one variant, three 1-second segments
 //   Live:   single\live.m3u8, the same segments, no #EXT-X-ENDLIST
 //   Aes:    aes\index.m3u8, AES-128 with aes\key.bin (kHlsKey)
+//   Ranges: ranges\index.m3u8, the segments as byte ranges of one file (ranges\index.ts)
 //   Ladder: ladder\master.m3u8, three variants of the coded clip seven times over (21 s):
 //           160 x 120, 240 x 180 and 320 x 240 at a constant 100, 300 and 800 kbit/s
 //           (v0.m3u8, v1.m3u8, v2.m3u8; segments vN-I.ts)
@@ -12,7 +13,7 @@
 
 namespace mediagen {
 
-enum class HlsSet { Single, Live, Aes, Ladder };
+enum class HlsSet { Single, Live, Aes, Ladder, Ranges };
 
 constexpr const char* kHlsKey = "0123456789abcdef";
 constexpr int kHlsLadderSeconds = 21;
