@@ -113,6 +113,19 @@ TEST_P(EncodedPlayback, OpensShowsTheFrameAtThePositionSeeksAndEndsIntoTheNextEn
 
     const DWORD played = GetTickCount();
     call(VOD_PLAY);
+    if (e.video) {
+        // Back while playing: the picture follows at once, from where the seek landed.
+        call(VOD_SEEK, 2);
+        pump(200);
+        call(VOD_SEEK, 1);
+        pump(100);
+        const mediagen::CodedReading snapshot = inSnapshot();
+        EXPECT_GE(snapshot.frame, mediagen::kCodedClipFps - 2) << "snapshot: " << snapshot;
+        EXPECT_LT(snapshot.frame, 2 * mediagen::kCodedClipFps)
+            << "playing, the seek back left the picture where it was: " << snapshot;
+        EXPECT_TRUE(pumpUntil([&] { return onScreen().frame < 2 * mediagen::kCodedClipFps; }, 500))
+            << "on screen: " << onScreen();
+    }
     ASSERT_TRUE(waitForNotification(NOTIFY_OPENED, 5000, 2)) << "the next entry never opened";
     const std::vector<Notification> ended = notificationsOf(NOTIFY_ENDED);
     ASSERT_EQ(1u, ended.size());

@@ -573,10 +573,13 @@ bool MediaPlayer::seekOnWorker(int64_t ms) {
         Locked l(lock_);
         readView(view);
         view.rewinds = seenRewinds_;
+        // While playing, decodeAhead judges each frame after the first by the clock: from
+        // where it was, every frame between here and there would come too late.
+        clock_.seek(landed, nowMs());
     }
     decodeAhead(view, landedClip, landed - workerTimeline_.clipStart(landedClip));
     Locked l(lock_);
-    clock_.seek(landed, nowMs());
+    clock_.seek(landed, nowMs()); // from the picture ready there
     ended_ = false;
     ++positionGeneration_;
     touch();
