@@ -1,10 +1,11 @@
-// The one-pass conversion onto the screen: the fast path against the plain one, bit for bit,
-// in every format, at odd sizes, scaled both ways and with the levels; the plain one against
-// the conversion into frame DIBs.
+// The one-pass conversion onto the screen: each SIMD kernel the processor runs against the plain
+// one, bit for bit, in every format, at odd sizes, scaled both ways and with the levels; the
+// plain one against the conversion into frame DIBs.
 #include "media/picture/yuv_to_target.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 #include <vector>
@@ -40,27 +41,46 @@ Picture randomPicture(YuvFormat format, int width, int height, unsigned seed, bo
     return p;
 }
 
-std::vector<uint32_t> convert(bool fast, YuvFormat format, const Picture& p, int width, int height,
-                              int targetWidth, int targetHeight, const PictureLevels& levels) {
-    std::vector<uint32_t> out(size_t(targetWidth) * size_t(targetHeight), 0xDEADBEEF);
+// The target's rows `pad` pixels longer than its width and its first pixel `shift` pixels into
+// the buffer, so that neither the rows' starts nor their ends fall where a vector would like;
+// what lies outside the rows must stay as it was.
+std::vector<uint32_t> convert(YuvKernel kernel, YuvFormat format, const Picture& p, int width,
+                              int height, int targetWidth, int targetHeight,
+                              const PictureLevels& levels, int pad = 0, int shift = 0) {
+    const int stride = targetWidth + pad;
+    std::vector<uint32_t> out(size_t(stride) * size_t(targetHeight) + size_t(shift), 0xDEADBEEF);
     FrameTarget target;
-    target.pixels = out.data();
+    target.pixels = out.data() + shift;
     target.width = targetWidth;
     target.height = targetHeight;
-    target.stride = targetWidth;
+    target.stride = stride;
     target.levels = levels;
-    (fast ? yuvToTarget : yuvToTargetPlain)(format, YuvMatrix::Bt709, p.bytes.data(), p.planes,
-                                            width, height, target);
+    yuvToTargetWith(kernel, format, YuvMatrix::Bt709, p.bytes.data(), p.planes, width, height,
+                    target);
     return out;
 }
 
-TEST(YuvToTarget, TheFastPathMatchesThePlainOneInEveryCase) {
+// The SIMD kernels this processor runs (the native tests run on the build machine).
+std::vector<YuvKernel> simdKernels() {
+    std::vector<YuvKernel> kernels;
+    for (YuvKernel k : {YuvKernel::Sse2, YuvKernel::Avx2}) {
+        if (yuvKernelOffered(k)) {
+            kernels.push_back(k);
+        }
+    }
+    return kernels;
+}
+
+TEST(YuvToTarget, EveryKernelMatchesThePlainOneInEveryCase) {
+    ASSERT_FALSE(simdKernels().empty()) << "the native build has SSE2 at the least";
     const YuvFormat formats[] = {YuvFormat::I420, YuvFormat::YV12, YuvFormat::NV12,
                                  YuvFormat::YUY2};
+    // Widths of 32-pixel runs, a 16-pixel one after them and pixels one by one after that.
     const struct {
-        int width, height, targetWidth, targetHeight;
-    } sizes[] = {{64, 32, 64, 32},     {67, 33, 67, 33},   {1920, 8, 1920, 8},
-                 {320, 240, 731, 515}, {320, 240, 97, 61}, {9, 7, 16, 3}};
+        int width, height, targetWidth, targetHeight, pad, shift;
+    } sizes[] = {{64, 32, 64, 32, 0, 0},   {67, 33, 67, 33, 5, 1}, {1920, 8, 1920, 8, 0, 0},
+                 {48, 6, 48, 6, 3, 3},     {95, 5, 95, 5, 1, 2},   {320, 240, 731, 515, 0, 0},
+                 {320, 240, 97, 61, 7, 1}, {9, 7, 16, 3, 0, 0},    {16, 2, 16, 2, 0, 1}};
     PictureLevels strong;
     strong.brightness = 90;
     strong.contrast = 127;
@@ -75,12 +95,17 @@ TEST(YuvToTarget, TheFastPathMatchesThePlainOneInEveryCase) {
         for (const auto& s : sizes) {
             const Picture p = randomPicture(format, s.width, s.height, seed++);
             for (const PictureLevels& l : levels) {
-                EXPECT_EQ(
-                    convert(true, format, p, s.width, s.height, s.targetWidth, s.targetHeight, l),
-                    convert(false, format, p, s.width, s.height, s.targetWidth, s.targetHeight, l))
-                    << "format " << int(format) << ", " << s.width << "x" << s.height << " to "
-                    << s.targetWidth << "x" << s.targetHeight << ", levels " << l.brightness << "/"
-                    << l.contrast << "/" << l.saturation;
+                const std::vector<uint32_t> plain =
+                    convert(YuvKernel::Plain, format, p, s.width, s.height, s.targetWidth,
+                            s.targetHeight, l, s.pad, s.shift);
+                for (YuvKernel kernel : simdKernels()) {
+                    EXPECT_EQ(convert(kernel, format, p, s.width, s.height, s.targetWidth,
+                                      s.targetHeight, l, s.pad, s.shift),
+                              plain)
+                        << "kernel " << int(kernel) << ", format " << int(format) << ", " << s.width
+                        << "x" << s.height << " to " << s.targetWidth << "x" << s.targetHeight
+                        << ", levels " << l.brightness << "/" << l.contrast << "/" << l.saturation;
+                }
             }
         }
     }
@@ -89,8 +114,8 @@ TEST(YuvToTarget, TheFastPathMatchesThePlainOneInEveryCase) {
 TEST(YuvToTarget, NeutralLevelsGiveTheColoursOfTheFrameConversion) {
     const int width = 67, height = 33;
     const Picture p = randomPicture(YuvFormat::I420, width, height, 7, true);
-    const std::vector<uint32_t> screen =
-        convert(false, YuvFormat::I420, p, width, height, width, height, PictureLevels());
+    const std::vector<uint32_t> screen = convert(YuvKernel::Plain, YuvFormat::I420, p, width,
+                                                 height, width, height, PictureLevels());
     const uint32_t stride = (uint32_t(width) * 3 + 3) / 4 * 4;
     std::vector<uint8_t> bgr(size_t(stride) * height);
     yuvToBgr(YuvFormat::I420, YuvMatrix::Bt709, p.bytes.data(), p.planes, width, height, bgr.data(),
@@ -115,7 +140,7 @@ TEST(YuvToTarget, LevelsActAsTheirNamesSay) {
     grey.bytes = {126, 126, 126, 126, 128, 128};
     ASSERT_TRUE(yuvLayout(YuvFormat::I420, 2, 2, 0, grey.bytes.size(), grey.planes));
     const auto at = [&](const PictureLevels& l) {
-        return convert(false, YuvFormat::I420, grey, 2, 2, 1, 1, l)[0];
+        return convert(YuvKernel::Plain, YuvFormat::I420, grey, 2, 2, 1, 1, l)[0];
     };
     PictureLevels l;
     EXPECT_EQ(at(l) & 0xFF, 128u);
